@@ -1,0 +1,6 @@
+#include "Game.h"
+
+CGame& GetGame() {
+  static CGame game;
+  return game;
+}

@@ -1,0 +1,56 @@
+#include "Startup.h"
+
+#include <vector>
+
+#include "Config.h"
+#include "ErrorLog.h"
+#include "Pac.h"
+#include "TextLines.h"
+#include "d3dx_check.h"
+#include "shell.h"
+
+namespace {
+// Where a user learns to install the system's OpenGL drivers.
+constexpr const wchar_t* kDriverPage = L"https://wiki.debian.org/GraphicsCard";
+
+bool MemberLines(const CPac& pac, const std::wstring& name, std::vector<std::string>& lines) {
+  const BYTE* data = nullptr;
+  UINT32 size = 0;
+  if (!pac.Get(name, &data, &size)) return false;
+  SplitLines(data, size, lines);
+  return true;
+}
+}  // namespace
+
+bool CheckDirectX() {
+  if (D3DXCheckVersion(0x80000020, 43)) return true;
+  if (MessageBoxW(nullptr,
+                  L"最新のDirectXが見つからなかったため起動できません。\nDirectXをインストールしますか？",
+                  nullptr, MB_YESNO | MB_ICONERROR) == IDYES) {
+    ShellExecuteW(nullptr, nullptr, kDriverPage, nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  return false;
+}
+
+bool LoadStartupConfig() {
+  std::vector<std::string> lines;
+  if (!MemberLines(GetTxtPac(), L"Txt\\config.txt", lines)) return false;
+  return ReadStartupConfig(lines);
+}
+
+bool CheckGameId() {
+  std::vector<std::string> txt, res, id;
+  if (!MemberLines(GetTxtPac(), L"Txt\\id.txt", txt)) return false;
+  if (txt.empty()) {
+    WriteErr(L"Txt\\id.txt: no game id line");
+    return false;
+  }
+  if (!MemberLines(ResPac, L"Res\\id.txt", res) || res.size() != 1) return false;
+  if (!MemberLines(GetIdPac(), L"ID\\id.txt", id) || id.size() != 1) return false;
+  std::wstring txtId = WidenLine(txt[0]);
+  std::wstring resId = WidenLine(res[0]);
+  std::wstring idId = WidenLine(id[0]);
+  if (resId != txtId || idId != txtId || idId != resId) return false;
+  GetGameId() = txtId;
+  return true;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "win_types.h"
+
+// The main window's procedure.
+LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The private message that destroys the main window.
+constexpr UINT WM_APP_DESTROY = 0x8001;
