@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "NumberRead.h"
+#include "text.h"
+
+namespace {
+
+TEST(NumberRead, SignedDecimal) {
+  struct Case { const wchar_t* text; std::optional<std::int32_t> value; };
+  const Case cases[] = {
+      {L"800", 800},        {L"600px", 600},           {L"  -12", -12},     {L"+7", 7},
+      {L"x", std::nullopt}, {L"", std::nullopt},       {L"-", std::nullopt}, {L" - 1", std::nullopt},
+      {L"2147483647", 2147483647}, {L"-2147483648", INT32_MIN}, {L"2147483648", std::nullopt},
+      {L"99999999999999999999", std::nullopt}, {L"12.5", 12},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadInt32(c.text), c.value) << std::wstring(c.text).size();
+}
+
+TEST(NumberRead, UnsignedFollowsTheStreamSignRule) {
+  EXPECT_EQ(ReadUInt32(L"-1"), 4294967295u);
+  EXPECT_EQ(ReadUInt32(L"4294967295"), 4294967295u);
+  EXPECT_EQ(ReadUInt32(L"4294967296"), std::nullopt);
+  EXPECT_EQ(ReadUInt32(L"500ms"), 500u);
+  EXPECT_EQ(ReadUInt32(L"ms"), std::nullopt);
+}
+
+TEST(NumberRead, HexColourSpellings) {
+  for (const wchar_t* text : {L"FF000000", L"ff000000", L"0xFF000000", L"0XFF000000", L" FF000000 x"}) {
+    EXPECT_EQ(ReadHex32(text), 0xFF000000u) << plat::WideToUtf8(text);
+  }
+  EXPECT_EQ(ReadHex32(L"0x"), 0u);  // the 0 reads, the x ends it
+  EXPECT_EQ(ReadHex32(L"g"), std::nullopt);
+  EXPECT_EQ(ReadHex32(L"1FFFFFFFF"), std::nullopt);
+}
+
+TEST(NumberRead, Floats) {
+  EXPECT_EQ(ReadFloat(L"40"), 40.0f);
+  EXPECT_EQ(ReadFloat(L"-1.5e2x"), -150.0f);
+  EXPECT_EQ(ReadFloat(L".5"), 0.5f);
+  EXPECT_EQ(ReadFloat(L"3."), 3.0f);
+  EXPECT_EQ(ReadFloat(L"2e"), 2.0f);
+  EXPECT_EQ(ReadFloat(L"1,5"), 1.0f);  // never a decimal comma
+  EXPECT_EQ(ReadFloat(L"."), std::nullopt);
+  EXPECT_EQ(ReadFloat(L"nan"), std::nullopt);
+  EXPECT_EQ(ReadFloat(L"1e999"), std::nullopt);
+}
+
+TEST(NumberRead, Words) {
+  EXPECT_EQ(ReadWord(L"start label"), L"start");
+  EXPECT_EQ(ReadWord(L"  lead"), L"lead");
+  EXPECT_EQ(ReadWord(L"   "), L"");
+  EXPECT_EQ(ReadWord(L""), L"");
+}
+
+}  // namespace
