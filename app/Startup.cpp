@@ -38,19 +38,21 @@ bool LoadStartupConfig() {
   return ReadStartupConfig(lines);
 }
 
-bool CheckGameId() {
+bool CheckGameId() { return AgreeGameIds(GetTxtPac(), ResPac, GetIdPac(), GetGameId()); }
+
+bool AgreeGameIds(const CPac& txtPac, const CPac& resPac, const CPac& idPac, std::wstring& gameId) {
   std::vector<std::string> txt, res, id;
-  if (!MemberLines(GetTxtPac(), L"Txt\\id.txt", txt)) return false;
+  if (!MemberLines(txtPac, L"Txt\\id.txt", txt)) return false;
   if (txt.empty()) {
     WriteErr(L"Txt\\id.txt: no game id line");
     return false;
   }
-  if (!MemberLines(ResPac, L"Res\\id.txt", res) || res.size() != 1) return false;
-  if (!MemberLines(GetIdPac(), L"ID\\id.txt", id) || id.size() != 1) return false;
+  if (!MemberLines(resPac, L"Res\\id.txt", res) || res.size() != 1) return false;
+  if (!MemberLines(idPac, L"ID\\id.txt", id) || id.size() != 1) return false;
   std::wstring txtId = WidenLine(txt[0]);
   std::wstring resId = WidenLine(res[0]);
   std::wstring idId = WidenLine(id[0]);
   if (resId != txtId || idId != txtId || idId != resId) return false;
-  GetGameId() = txtId;
+  gameId = txtId;
   return true;
 }

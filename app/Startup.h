@@ -1,6 +1,8 @@
 // The start-up steps that read the archives' configuration and id texts.
 #pragma once
 
+#include <string>
+
 // The D3DX presence check; offers the driver download page when missing.
 bool CheckDirectX();
 
@@ -9,3 +11,8 @@ bool LoadStartupConfig();
 
 // The ids of Txt.pac, Res.pac and ID.pac must agree; sets the game id.
 bool CheckGameId();
+
+class CPac;
+// The id agreement itself: the first line of Txt\id.txt and the single
+// lines of Res\id.txt and ID\id.txt must be equal.
+bool AgreeGameIds(const CPac& txt, const CPac& res, const CPac& id, std::wstring& gameId);
