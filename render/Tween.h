@@ -1,0 +1,29 @@
+// A four-component value that moves linearly from one value to another over
+// a number of milliseconds of the multimedia timer.
+#pragma once
+
+#include <cstdint>
+
+#include "win_types.h"
+
+struct Tween {
+  DWORD duration = 0;   // ms; 0 answers `to` at once
+  DWORD start = 0;      // timeGetTime at the first evaluation; 0 = not begun
+  bool running = false;
+  float from[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float to[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+  Tween() = default;
+
+  // A one-component tween in x whose clock begins at its first evaluation.
+  void StartScalar(DWORD milliseconds, float fromValue, float toValue);
+
+  // Writes the current value into out[0..3]; true once the end is reached
+  // (and on every later call, or when the tween was never started).
+  bool Evaluate(float out[4]);
+};
+
+// Truncation toward zero of a tween value to an integer (cursor positions,
+// alpha bytes). Out-of-range values clamp to the int32 limits and NaN gives
+// 0, where a plain conversion would be undefined.
+std::int32_t TruncateToInt(float value);

@@ -1,0 +1,19 @@
+#include "LineViews.h"
+
+void KeptLineViews(const BYTE* bytes, std::size_t count, std::vector<std::string_view>& out) {
+  out.clear();
+  const char* text = reinterpret_cast<const char*>(bytes);
+  std::size_t start = 0;
+  while (start <= count) {
+    std::size_t lf = start;
+    while (lf < count && text[lf] != '\n') ++lf;
+    // A final line without LF counts the zero byte that ends the text, so
+    // it is that byte that its last-byte removal takes.
+    const std::size_t length = lf < count ? lf - start : lf - start + 1;
+    if (length > 1 && text[start] != ':') {
+      std::string_view line(text + start, length - 1);
+      out.push_back(line.substr(0, line.find('\0')));
+    }
+    start = lf + 1;
+  }
+}

@@ -1,0 +1,22 @@
+// The script line parser: one line of a scene file into records of the
+// block being loaded.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ScriptRecords.h"
+
+// False only for the token text "-1" exactly: the script's way of saying
+// "not given" for the fields that allow it.
+bool IsFieldSet(std::wstring_view token);
+
+// Parses lines[lineIndex] (a widened line with its "\n") into `block`.
+// `imageSets` are the sets loaded so far, which com lines copy from. A line
+// with no keyword adds nothing. On an error (too many tokens, a com line
+// naming a set that does not exist, exhausted memory) the line is logged as
+// "Line: " + the line and the exception goes on to the caller.
+void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
+                     const std::vector<std::wstring>& lines);
