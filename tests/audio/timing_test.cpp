@@ -1,0 +1,122 @@
+// Pause, resume and stop against the captured mix, mixed in real time so
+// that "while paused" is a stretch of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "EngineFixture.h"
+
+namespace {
+
+using namespace audiotest;
+using std::chrono::milliseconds;
+
+constexpr std::size_t kBlock = 480;
+constexpr double kLoud = 0.01;
+
+std::vector<std::uint8_t> ToneFile(double seconds) { return Xwma(Tone(900, seconds, 44100, 1), 44100, 1); }
+
+class Timing : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartEngineOnce().firstCommand);
+    ASSERT_NE(Mix(), nullptr);
+    ASSERT_TRUE(SetAllSoundParams(DryParams()));
+  }
+  void TearDown() override {
+    for (const auto& k : keys_) UnloadSound(k);
+  }
+  void LoadTone(const std::wstring& key, double seconds) {
+    keys_.push_back(key);
+    ASSERT_TRUE(Load(key, ToneFile(seconds), false));
+    ASSERT_TRUE(SetAllSoundParams(DryParams()));
+  }
+  std::size_t Now() const { return Mix()->Frames(); }
+  void Pause(int ms) const { std::this_thread::sleep_for(milliseconds(ms)); }
+  // Loud blocks between two file positions.
+  std::size_t LoudBetween(std::size_t from, std::size_t to) const {
+    const auto loud = LoudBlocks(Mix()->Read(from, to), Mix()->channels(), kBlock, kLoud);
+    return static_cast<std::size_t>(std::count(loud.begin(), loud.end(), true));
+  }
+  double Seconds(std::size_t blocks) const { return static_cast<double>(blocks * kBlock) / Mix()->rate(); }
+  std::size_t Margin() const { return static_cast<std::size_t>(Mix()->rate() / 10); }
+  std::vector<std::wstring> keys_;
+};
+
+TEST_F(Timing, APausedSoundIsSilentAndFinishesOnlyAfterTheResume) {
+  LoadTone(L"paused", 0.8);
+  const std::size_t start = Now();
+  ASSERT_TRUE(StartSound(L"paused"));
+  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  ASSERT_TRUE(PauseSound(L"paused"));
+  const std::size_t paused = Now();
+  Pause(400);
+  EXPECT_FALSE(IsSoundStopped(L"paused"));
+  const std::size_t resumed = Now();
+  ASSERT_TRUE(ResumeAllSounds());
+  ASSERT_TRUE(WaitStopped(L"paused", 3000));
+  Pause(100);
+  const std::size_t end = Now();
+
+  EXPECT_EQ(LoudBetween(paused + Margin(), resumed - Margin() / 2), 0u);
+  EXPECT_GT(LoudBetween(resumed, end), 0u);
+  // Nothing was skipped or played twice.
+  EXPECT_NEAR(Seconds(LoudBetween(start, end)), 0.8, 0.1);
+}
+
+TEST_F(Timing, PausingAllSoundsSilencesEveryOne) {
+  LoadTone(L"a", 0.6);
+  LoadTone(L"b", 0.6);
+  const std::size_t start = Now();
+  ASSERT_TRUE(StartSound(L"a"));
+  ASSERT_TRUE(StartSound(L"b"));
+  ASSERT_TRUE(WaitAudible(start, 5, 3000));
+  ASSERT_TRUE(PauseAllSounds());
+  const std::size_t paused = Now();
+  Pause(300);
+  const std::size_t resumed = Now();
+  EXPECT_EQ(LoudBetween(paused + Margin(), resumed), 0u);
+  ASSERT_TRUE(ResumeAllSounds());
+  EXPECT_TRUE(WaitStopped(L"a", 3000));
+  EXPECT_TRUE(WaitStopped(L"b", 3000));
+}
+
+TEST_F(Timing, StoppingAPausedSoundDoesNotPlayItsRest) {
+  LoadTone(L"cut", 1.0);
+  const std::size_t start = Now();
+  ASSERT_TRUE(StartSound(L"cut"));
+  ASSERT_TRUE(WaitAudible(start, 5, 3000));
+  ASSERT_TRUE(PauseSound(L"cut"));
+  const std::size_t paused = Now();
+  ASSERT_TRUE(UnloadSound(L"cut"));
+  Pause(400);
+  EXPECT_EQ(LoudBetween(paused + Margin(), Now()), 0u);
+}
+
+TEST_F(Timing, StartingAPlayingSoundDoesNotRestartIt) {
+  LoadTone(L"busy", 0.6);
+  const std::size_t start = Now();
+  ASSERT_TRUE(StartSound(L"busy"));
+  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  EXPECT_TRUE(StartSound(L"busy"));
+  ASSERT_TRUE(WaitStopped(L"busy", 3000));
+  Pause(100);
+  EXPECT_NEAR(Seconds(LoudBetween(start, Now())), 0.6, 0.08);
+}
+
+TEST_F(Timing, AVolumeChangeIsHeardWhilePlaying) {
+  LoadTone(L"fade", 0.8);
+  const std::size_t start = Now();
+  ASSERT_TRUE(StartSound(L"fade"));
+  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  ASSERT_TRUE(SetSoundVolume(L"fade", 0.0f));
+  const std::size_t quiet = Now();
+  ASSERT_TRUE(WaitStopped(L"fade", 3000));
+  const std::size_t end = Now();
+  EXPECT_GT(LoudBetween(start, quiet), 0u);
+  EXPECT_EQ(LoudBetween(quiet + Margin(), end), 0u);
+}
+
+}  // namespace
