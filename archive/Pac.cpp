@@ -1,10 +1,411 @@
 #include "Pac.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+#include <zlib.h>
+
+#include "ErrorLog.h"
+#include "PacThreads.h"
+#include "shell.h"
+#include "text.h"
+
 std::wstring ResourceRoot = L"Res";
 std::wstring ResPacName = ResourceRoot + L".pac";
 CPac ResPac;
 
-bool CPac::Load(const std::wstring&) { return false; }
+namespace pac {
+namespace {
+std::atomic<unsigned> g_loadThreads{0};
+}
+void SetLoadThreads(unsigned threads) { g_loadThreads.store(threads); }
+unsigned LoadThreads() { return g_loadThreads.load(); }
+}  // namespace pac
+
+namespace {
+
+constexpr std::uint64_t kCountBytes = 4;
+constexpr std::uint64_t kNameHeaderBytes = 12;
+constexpr std::uint64_t kDataRecordBytes = 12;
+// Below this much compressed input per thread, starting a thread costs more
+// than it saves.
+constexpr std::uint64_t kCompBytesPerThread = 64 * 1024;
+
+// Deflate's densest code is a 258-byte match in two bits, 1032 bytes per
+// input byte; a size beyond that (and a little slack) is a lie, and trusting it
+// would mean allocating whatever a damaged or hostile file asks for.
+constexpr std::uint64_t MaxInflated(std::uint64_t compSize) { return compSize * 1032 + 1032; }
+
+UINT32 ReadU32(const BYTE* p) {
+  return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16 |
+         static_cast<UINT32>(p[3]) << 24;
+}
+
+// The archive file and its read-only view, for the length of one load.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (view_) munmap(const_cast<BYTE*>(view_), size_);
+    if (fd_ >= 0) close(fd_);
+  }
+
+  enum class Result { Ok, OpenFailed, MappingFailed, ViewFailed };
+
+  Result Open(const std::wstring& path) {
+    std::string file = plat::WideToUtf8(path);
+    // Non-blocking so a named pipe cannot hang start-up; it fails below.
+    fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+      plat::SetLastErrorFromErrno(errno);
+      return Result::OpenFailed;
+    }
+    struct stat st{};
+    if (fstat(fd_, &st) != 0) {
+      plat::SetLastErrorFromErrno(errno);
+      return Result::MappingFailed;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      plat::SetLastErrorFromErrno(EISDIR);
+      return Result::OpenFailed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      plat::SetLastErrorFromErrno(ENODEV);
+      return Result::MappingFailed;
+    }
+    // An empty file has nothing to map.
+    if (st.st_size <= 0) {
+      plat::SetLastErrorFromErrno(EINVAL);
+      return Result::MappingFailed;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return Result::ViewFailed;
+    size_ = static_cast<std::size_t>(st.st_size);
+    void* view = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (view == MAP_FAILED) return Result::ViewFailed;
+    view_ = static_cast<const BYTE*>(view);
+    // Every byte is about to be read, by several threads at once.
+    madvise(view, size_, MADV_WILLNEED);
+    return Result::Ok;
+  }
+
+  const BYTE* data() const { return view_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  const BYTE* view_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// One zlib stream, reset between inputs instead of set up and torn down for
+// each of thousands of members. The result is uncompress's: success only when
+// the stream ends within the output buffer.
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit(&zs_) == Z_OK; }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  ~Inflater() {
+    if (ready_) inflateEnd(&zs_);
+  }
+
+  bool Run(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    if (!ready_ || inflateReset(&zs_) != Z_OK) return false;
+    BYTE none = 0;  // zlib wants somewhere to write even when there is no room
+    zs_.next_in = const_cast<Bytef*>(src);
+    zs_.avail_in = srcLen;
+    zs_.next_out = dstLen ? dst : &none;
+    zs_.avail_out = dstLen;
+    int r = inflate(&zs_, Z_FINISH);
+    produced = dstLen - zs_.avail_out;
+    return r == Z_STREAM_END;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+};
+
+// Room for every member of a large archive in one mapping, aligned and
+// marked so the kernel can back it with huge pages: a few hundred page faults
+// instead of one per 4 KiB, which otherwise costs as much as inflating. Each
+// member shares ownership of the whole; members are never freed one by one.
+constexpr std::uint64_t kHugePage = 2u << 20;
+constexpr std::uint64_t kArenaFrom = 1u << 20;
+
+std::shared_ptr<BYTE[]> MakeArena(std::uint64_t bytes) {
+  if (bytes < kArenaFrom || bytes > std::numeric_limits<std::size_t>::max() - 2 * kHugePage) return nullptr;
+  const std::size_t len = static_cast<std::size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage);
+  const std::size_t mapLen = len + kHugePage;
+  void* raw = mmap(nullptr, mapLen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  auto aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(raw, aligned - start);
+  if (std::size_t tail = start + mapLen - (aligned + len)) munmap(reinterpret_cast<void*>(aligned + len), tail);
+  BYTE* base = reinterpret_cast<BYTE*>(aligned);
+  madvise(base, len, MADV_HUGEPAGE);
+  try {
+    return std::shared_ptr<BYTE[]>(base, [len](BYTE* p) { munmap(p, len); });
+  } catch (...) {
+    munmap(base, len);
+    throw;
+  }
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Faulting a member's pages in with one call before inflating into them is
+// measurably faster than taking the faults one at a time from inside zlib.
+// Only a hint: on older kernels it fails and the faults happen as usual.
+void Prefault(BYTE* out, UINT32 size) {
+  constexpr std::uintptr_t kPage = 4096;
+  auto from = reinterpret_cast<std::uintptr_t>(out) & ~(kPage - 1);
+  auto to = (reinterpret_cast<std::uintptr_t>(out) + size + kPage - 1) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// Whether to fault members in ahead: not when the archive claims more room
+// than half the machine's memory, where touching only what zlib really
+// writes keeps a lying rawSize from costing real memory.
+bool WorthPrefaulting(std::uint64_t arenaBytes) {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 && arenaBytes <= static_cast<std::uint64_t>(pages) * pageSize / 2;
+}
+
+// One member on its way from the file into memory.
+struct MemberJob {
+  UINT32 offset = 0;
+  UINT32 compSize = 0;
+  UINT32 rawSize = 0;
+  UINT32 produced = 0;
+  bool inflated = false;
+  bool prefault = false;
+  BYTE* out = nullptr;            // where the member goes: in the arena, or in `own`
+  std::unique_ptr<BYTE[]> own;    // when there is no arena
+  std::exception_ptr error;       // what allocating `own` threw
+};
+
+void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
+  try {
+    if (!job.out) {
+      job.own.reset(new BYTE[job.rawSize]);
+      job.out = job.own.get();
+    } else if (job.prefault) {
+      Prefault(job.out, job.rawSize);
+    }
+    job.inflated = inflater.Run(file + job.offset, job.compSize, job.out, job.rawSize, job.produced);
+    if (!job.inflated) job.own.reset();
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+}
+
+// Inflates jobs[0 .. count-1] on up to as many threads as there are cores.
+// Once a member has failed, later ones are no longer worth doing: the load
+// stops at the first failure in file order, so only the earlier ones count.
+void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t count) {
+  if (count == 0) return;
+  unsigned threads = pac::LoadThreads();
+  if (threads == 0) {
+    std::uint64_t comp = 0;
+    for (std::size_t i = 0; i < count; ++i) comp += jobs[i].compSize;
+    threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, 1 + comp / kCompBytesPerThread));
+  }
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+
+  if (threads <= 1) {
+    Inflater inflater;
+    for (std::size_t i = 0; i < count; ++i) {
+      InflateOne(file, inflater, jobs[i]);
+      if (!jobs[i].inflated) return;
+    }
+    return;
+  }
+
+  // Largest first, so no thread is left with a big member at the end.
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return jobs[a].compSize > jobs[b].compSize; });
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> firstFailure{count};
+  auto work = [&]() noexcept {
+    Inflater inflater;
+    for (;;) {
+      std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= count) return;
+      std::size_t i = order[k];
+      if (i > firstFailure.load(std::memory_order_relaxed)) continue;
+      InflateOne(file, inflater, jobs[i]);
+      if (!jobs[i].inflated) {
+        std::size_t seen = firstFailure.load(std::memory_order_relaxed);
+        while (i < seen && !firstFailure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  try {
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::exception&) {
+    // Fewer helpers than asked for: the ones that started and this thread
+    // still get through every member.
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacMember>& members) {
+  MappedFile mapped;
+  switch (mapped.Open(path)) {
+    case MappedFile::Result::Ok: break;
+    case MappedFile::Result::OpenFailed:
+    case MappedFile::Result::MappingFailed: WriteLastErr(); return false;
+    case MappedFile::Result::ViewFailed: return false;
+  }
+  const BYTE* file = mapped.data();
+  const std::uint64_t size = mapped.size();
+
+  if (size < kCountBytes) return false;
+  const std::uint64_t count = ReadU32(file);
+  // Every member takes at least a name record header and a data record; a
+  // count the file cannot hold is refused before anything is sized by it.
+  if (count > (size - kCountBytes) / (kNameHeaderBytes + kDataRecordBytes)) return false;
+
+  // Names, in file order. They are few and small.
+  std::vector<std::wstring> names;
+  names.reserve(count);
+  // Left uninitialised: only the bytes zlib writes are ever touched, however
+  // much room a name record asks for.
+  std::unique_ptr<BYTE[]> nameBuffer;
+  std::size_t nameRoom = 0;
+  Inflater nameInflater;
+  std::uint64_t pos = kCountBytes;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (kNameHeaderBytes > size - pos) return false;
+    const UINT32 nameChars = ReadU32(file + pos);
+    const UINT32 nameBytes = ReadU32(file + pos + 4);
+    const UINT32 nameCompSize = ReadU32(file + pos + 8);
+    pos += kNameHeaderBytes;
+    if (nameCompSize > size - pos) return false;
+    if (nameBytes > MaxInflated(nameCompSize)) return false;
+
+    if (nameRoom < nameBytes) {
+      nameBuffer.reset(new BYTE[nameBytes]);
+      nameRoom = nameBytes;
+    }
+    UINT32 len = 0;
+    if (!nameInflater.Run(file + pos, nameCompSize, nameBuffer.get(), nameBytes, len)) return false;
+    pos += nameCompSize;
+
+    // The name ends at its first zero byte, or where the inflated bytes end.
+    std::string_view narrow(reinterpret_cast<const char*>(nameBuffer.get()), len);
+    narrow = narrow.substr(0, narrow.find('\0'));
+    std::wstring wide;
+    if (!plat::NarrowToWide(narrow, wide)) {
+      errno = EILSEQ;
+      WriteErrnoErr();
+      return false;
+    }
+    // nameChars is the size of the wide buffer without its terminator; a name
+    // that does not fit counts as one that does not convert.
+    if (wide.size() > nameChars) {
+      errno = EILSEQ;
+      WriteErrnoErr();
+      return false;
+    }
+    if (std::size_t zero = wide.find(L'\0'); zero != std::wstring::npos) wide.resize(zero);
+    names.push_back(std::move(wide));
+  }
+
+  // Data records and their streams, checked up front. `stop` is the first
+  // member the load cannot even start on; `duplicate` the first whose name is
+  // taken. Members after the first failure in file order are never needed.
+  const std::uint64_t dataStart = pos;
+  std::vector<MemberJob> jobs(count);
+  std::size_t stop = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t rec = dataStart + kDataRecordBytes * i;
+    if (rec > size || kDataRecordBytes > size - rec) { stop = i; break; }
+    MemberJob& job = jobs[i];
+    job.offset = ReadU32(file + rec);
+    job.compSize = ReadU32(file + rec + 4);
+    job.rawSize = ReadU32(file + rec + 8);
+    if (job.offset > size || job.compSize > size - job.offset) { stop = i; break; }
+    if (job.rawSize > MaxInflated(job.compSize)) { stop = i; break; }
+  }
+  std::size_t duplicate = count;
+  {
+    std::unordered_set<std::wstring_view> seen;
+    seen.reserve(stop);
+    for (std::size_t i = 0; i < stop; ++i) {
+      if (members.count(names[i]) || !seen.insert(names[i]).second) { duplicate = i; break; }
+    }
+  }
+  // A duplicate is only found once its member has been inflated.
+  const std::size_t toInflate = duplicate < stop ? duplicate + 1 : stop;
+
+  std::uint64_t arenaBytes = 0;
+  for (std::size_t i = 0; i < toInflate; ++i) arenaBytes += jobs[i].rawSize;
+  std::shared_ptr<BYTE[]> arena = MakeArena(arenaBytes);
+  if (arena) {
+    const bool prefault = WorthPrefaulting(arenaBytes);
+    BYTE* at = arena.get();
+    for (std::size_t i = 0; i < toInflate; ++i) {
+      jobs[i].out = at;
+      jobs[i].prefault = prefault;
+      at += jobs[i].rawSize;
+    }
+  }
+  InflateAll(file, jobs, toInflate);
+  members.reserve(members.size() + toInflate);
+
+  // Insert in file order, as far as the first failure.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == stop) return false;
+    MemberJob& job = jobs[i];
+    if (job.error) std::rethrow_exception(job.error);
+    if (!job.inflated) return false;
+    if (i == duplicate) return false;
+    PacMember member;
+    member.bytes = arena ? std::shared_ptr<BYTE[]>(arena, job.out) : std::shared_ptr<BYTE[]>(std::move(job.own));
+    member.size = job.produced;
+    members.emplace(std::move(names[i]), std::move(member));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CPac::Load(const std::wstring& path) {
+  try {
+    return LoadArchive(path, members_);
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+}
 
 bool CPac::Get(const std::wstring& name, const BYTE** data, UINT32* size) const {
   auto it = members_.find(name);
