@@ -71,6 +71,14 @@ TEST(GameId, MissingMemberFails) {
 int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome) {
   std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome.string(), "HOME=" + dataHome.string(),
                                   "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LC_ALL=C.UTF-8"};
+  // Sanitizer settings of the test run apply to the player too, except leak
+  // checking: the GL driver leaves blocks in libraries it has unloaded, which
+  // cannot be told apart from ours. The unit tests check our own leaks.
+  for (const char* var : {"LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(var)) env.push_back(std::string(var) + "=" + v);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
