@@ -1,8 +1,13 @@
 #include "Config.h"
+#include "DefaultRenderState.h"
+#include "Game.h"
 #include "Graphics.h"
+#include "MessageLoop.h"
 #include "Pac.h"
+#include "StartTitleScene.h"
 #include "Startup.h"
 #include "text.h"
+#include "window.h"
 
 // Start-up in its fixed order; every failure ends with exit code 0.
 int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
@@ -16,8 +21,30 @@ int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (!CheckGameId()) return 0;
   ClientWidth = ScreenWidth;
   ClientHeight = ScreenHeight;
-  // The window, the device and the game scene come next.
-  return 0;
+
+  // A missing icon file leaves the default icon.
+  HICON icon = static_cast<HICON>(
+      LoadImageW(nullptr, L"Icon.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));
+  HICON iconSmall = static_cast<HICON>(
+      LoadImageW(nullptr, L"Icon.ico", IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));
+  CGame& game = GetGame();
+  if (!game.Create(icon, GetGameId(), ClientWidth, ClientHeight, true, iconSmall)) {
+    if (game.hwnd) DestroyWindow(game.hwnd);
+    return 0;
+  }
+  SetWindowTextW(game.hwnd, L"Now Loading .0%");
+  SetDefaultRenderStates();
+  CreateDefaultRenderTarget();
+  game.SetResetCallback([] { return CreateDefaultRenderTarget(); });
+  game.device.clearFlags = D3DCLEAR_TARGET;
+  game.device.clearColor = 0;
+  game.device.clearZ = 1.0f;
+  game.device.clearStencil = 0;
+  if (!StartTitleScene()) {
+    DestroyWindow(game.hwnd);
+    return 0;
+  }
+  return RunMainLoop();
 }
 
 int main() { return wWinMain(nullptr, nullptr, nullptr, 1); }

@@ -1,0 +1,11 @@
+// The device's default render, sampler and texture-stage states, and the
+// screen-size render target the transitions draw into.
+#pragma once
+
+class CDevice;
+
+void SetDefaultRenderStates();
+void SetDefaultRenderStates(CDevice& device);
+// Always true; installed as the device-reset callback.
+bool CreateDefaultRenderTarget();
+bool CreateDefaultRenderTarget(CDevice& device);

@@ -1,0 +1,4 @@
+// Creates the game scene, initialises it and registers it as "TITLE".
+#pragma once
+
+bool StartTitleScene();

@@ -1,0 +1,414 @@
+#include "Device.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "Effects.h"
+#include "ErrorLog.h"
+#include "Graphics.h"
+#include "Holders.h"
+#include "d3dx9.h"
+
+void RoundUpPow2(UINT& width, UINT& height) {
+  auto up = [](UINT v) {
+    if (v == 0 || (v & (v - 1)) == 0) return v;
+    v -= 1;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return v + 1;
+  };
+  width = up(width);
+  height = up(height);
+}
+
+CDevice::~CDevice() {
+  renderStateCache = RenderStateCache{};
+  textureInfos.clear();
+  depthSurfaces.clear();
+  textures.clear();
+  pixelShaders.clear();
+  vertexShaders.clear();
+  vertexDecls.clear();
+  textureReloads.clear();
+  if (savedDepthStencil) savedDepthStencil->Release();
+  savedDepthStencil = nullptr;
+  if (savedRenderTarget) savedRenderTarget->Release();
+  savedRenderTarget = nullptr;
+  if (device) device->Release();
+  device = nullptr;
+}
+
+bool CDevice::CreateDevice(HWND hwnd, UINT width, UINT height, bool windowed) {
+  try {
+    HRESULT hr = D3DObject->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
+    if (FAILED(hr)) {
+      WriteHrErr(hr, L"GetDeviceCaps");
+      return false;
+    }
+    if (UseD3D9Ex) {
+      if (!ReadDisplayModeEx()) return false;
+    } else {
+      hr = D3DObject->GetAdapterDisplayMode(caps.AdapterOrdinal, &displayMode);
+      if (FAILED(hr)) {
+        WriteHrErr(hr, L"GetAdapterDisplayMode");
+        return false;
+      }
+    }
+    baseWidth = width;
+    baseHeight = height;
+    presentParams.Windowed = windowed ? TRUE : FALSE;
+    presentParams.hDeviceWindow = hwnd;
+    BuildPresentParameters(nullptr, nullptr);
+    if (presentParams.EnableAutoDepthStencil) clearFlags |= D3DCLEAR_ZBUFFER;
+
+    DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT)) {
+      flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    } else if (caps.DevCaps & D3DDEVCAPS_PUREDEVICE) {
+      flags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+    }
+
+    if (UseD3D9Ex) {
+      auto* d3d = static_cast<IDirect3D9Ex*>(D3DObject);
+      presentParams.BackBufferCount = backBufferCount = 30;
+      IDirect3DDevice9Ex* made = nullptr;
+      auto attempt = [&] {
+        return d3d->CreateDeviceEx(caps.AdapterOrdinal, caps.DeviceType, hwnd, flags, &presentParams,
+                                   presentParams.Windowed ? nullptr : &displayModeEx, &made);
+      };
+      hr = attempt();
+      if (FAILED(hr)) {
+        // Direct3D has corrected an unsupported back-buffer count by now.
+        hr = attempt();
+        if (SUCCEEDED(hr)) {
+          backBufferCount = presentParams.BackBufferCount;
+        } else {
+          presentParams.BackBufferCount = backBufferCount = 1;
+          flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+          hr = attempt();
+          if (FAILED(hr)) {
+            WriteHrErr(hr, L"CreateDeviceEx");
+            return false;
+          }
+        }
+      }
+      device = made;
+    } else {
+      IDirect3DDevice9* made = nullptr;
+      auto attempt = [&] {
+        return D3DObject->CreateDevice(caps.AdapterOrdinal, caps.DeviceType, hwnd, flags, &presentParams, &made);
+      };
+      hr = attempt();
+      if (FAILED(hr)) {
+        hr = attempt();
+        if (SUCCEEDED(hr)) {
+          backBufferCount = presentParams.BackBufferCount;
+        } else {
+          presentParams.BackBufferCount = backBufferCount = 1;
+          flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+          hr = attempt();
+          if (FAILED(hr)) {
+            WriteHrErr(hr, L"CreateDevice");
+            return false;
+          }
+        }
+      }
+      device = made;
+    }
+    return CompileShaders(*this);
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+}
+
+void CDevice::BuildPresentParameters(const UINT* width, const UINT* height) {
+  D3DPRESENT_PARAMETERS& pp = presentParams;
+  if (pp.Windowed) {
+    pp.BackBufferWidth = width ? *width : baseWidth;
+    pp.BackBufferHeight = height ? *height : baseHeight;
+    pp.BackBufferFormat = displayMode.Format;
+    pp.BackBufferCount = backBufferCount;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    pp.FullScreen_RefreshRateInHz = 0;
+  } else {
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (!(caps.Caps3 & D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD)) {
+      pp.SwapEffect = D3DSWAPEFFECT_COPY;
+      backBufferCount = 1;
+    }
+    if (!(caps.PresentationIntervals & D3DPRESENT_INTERVAL_IMMEDIATE)) {
+      pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    }
+    pp.BackBufferWidth = displayMode.Width;
+    pp.BackBufferHeight = displayMode.Height;
+    pp.BackBufferFormat = displayMode.Format;
+    pp.FullScreen_RefreshRateInHz = displayMode.RefreshRate;
+    pp.BackBufferCount = backBufferCount;
+  }
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  pp.EnableAutoDepthStencil = FALSE;
+  for (D3DFORMAT f : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
+    if (SUCCEEDED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
+                                               D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f))) {
+      pp.AutoDepthStencilFormat = f;
+      pp.EnableAutoDepthStencil = TRUE;
+      pp.Flags |= D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
+      break;
+    }
+  }
+}
+
+bool CDevice::ReadDisplayModeEx() {
+  displayModeEx.Size = sizeof(D3DDISPLAYMODEEX);
+  HRESULT hr = static_cast<IDirect3D9Ex*>(D3DObject)->GetAdapterDisplayModeEx(caps.AdapterOrdinal, &displayModeEx,
+                                                                               &displayRotation);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"GetAdapterDisplayModeEx");
+    return false;
+  }
+  displayMode.Width = displayModeEx.Width;
+  displayMode.Height = displayModeEx.Height;
+  displayMode.RefreshRate = displayModeEx.RefreshRate;
+  displayMode.Format = displayModeEx.Format;
+  return true;
+}
+
+void CDevice::BeginFrame() {
+  device->Clear(0, nullptr, clearFlags, clearColor, clearZ, clearStencil);
+  device->BeginScene();
+}
+
+bool CDevice::EndFrame() {
+  device->EndScene();
+  if (UseD3D9Ex) {
+    HRESULT hr = static_cast<IDirect3DDevice9Ex*>(device)->PresentEx(nullptr, nullptr, nullptr, nullptr, 0);
+    if (hr == S_OK || hr == S_PRESENT_OCCLUDED) {
+      state = 0;
+    } else if (hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) {
+      state = 1;
+    } else if (hr == D3DERR_DEVICEREMOVED || hr == D3DERR_OUTOFVIDEOMEMORY) {
+      state = 2;
+      WriteHrErr(hr, L"PresentEx");
+      return false;
+    }
+    return true;
+  }
+  HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (hr == S_OK) {
+    state = 0;
+  } else if (hr == D3DERR_DEVICELOST) {
+    state = 1;
+  } else if (hr == D3DERR_DRIVERINTERNALERROR || hr == D3DERR_INVALIDCALL) {
+    state = 2;
+    WriteHrErr(hr, L"Present");
+    return false;
+  }
+  return true;
+}
+
+void CDevice::BeginRenderTarget(IDirect3DTexture9* texture, IDirect3DSurface9* depth, const D3DVIEWPORT9* viewport) {
+  device->GetViewport(&savedViewport);
+  if (savedRenderTarget) savedRenderTarget->Release();
+  savedRenderTarget = nullptr;
+  device->GetRenderTarget(0, &savedRenderTarget);
+  if (savedDepthStencil) savedDepthStencil->Release();
+  savedDepthStencil = nullptr;
+  device->GetDepthStencilSurface(&savedDepthStencil);
+  if (!texture) return;
+
+  ComHolder<IDirect3DSurface9> level;
+  texture->GetSurfaceLevel(0, level.put());
+  device->SetRenderTarget(0, level.get());
+  DWORD flags = D3DCLEAR_TARGET;
+  if (depth && savedDepthStencil) {
+    device->SetDepthStencilSurface(depth);
+    flags |= D3DCLEAR_ZBUFFER;
+  } else {
+    device->SetDepthStencilSurface(nullptr);
+  }
+  // Without a viewport the whole target is drawn on (setting the target
+  // already made its viewport the whole surface).
+  if (viewport) device->SetViewport(viewport);
+  device->Clear(0, nullptr, flags, 0, 1.0f, 0);
+}
+
+bool CDevice::Reset() {
+  if (savedRenderTarget) savedRenderTarget->Release();
+  savedRenderTarget = nullptr;
+  if (savedDepthStencil) savedDepthStencil->Release();
+  savedDepthStencil = nullptr;
+  textures.clear();
+  depthSurfaces.clear();
+  textureInfos.clear();
+  renderStateCache = RenderStateCache{};
+
+  if (UseD3D9Ex) {
+    HRESULT hr = static_cast<IDirect3DDevice9Ex*>(device)->ResetEx(
+        &presentParams, presentParams.Windowed ? nullptr : &displayModeEx);
+    if (hr == S_OK || hr == S_PRESENT_OCCLUDED) {
+      state = 0;
+    } else if (hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) {
+      state = 1;
+    } else if (hr == D3DERR_DEVICEREMOVED || hr == D3DERR_OUTOFVIDEOMEMORY) {
+      state = 2;
+      WriteHrErr(hr, L"ResetEx");
+      return false;
+    } else if (hr == E_OUTOFMEMORY || hr == D3DERR_DRIVERINTERNALERROR || hr == D3DERR_INVALIDCALL) {
+      // Left as it is: the device goes on with its old swap chain.
+    } else if (FAILED(hr)) {
+      // Any other failure is not a reset either.
+      state = 2;
+      WriteHrErr(hr, L"ResetEx");
+      return false;
+    }
+    return true;
+  }
+  HRESULT hr = device->Reset(&presentParams);
+  if (hr == S_OK) {
+    state = 0;
+  } else if (hr == D3DERR_DEVICELOST) {
+    state = 1;
+  } else if (hr == D3DERR_OUTOFVIDEOMEMORY || hr == E_OUTOFMEMORY || hr == D3DERR_DRIVERINTERNALERROR ||
+             hr == D3DERR_INVALIDCALL) {
+    state = 2;
+    WriteHrErr(hr, L"Reset");
+    return false;
+  } else if (hr == S_PRESENT_OCCLUDED || hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICEHUNG ||
+             hr == D3DERR_DEVICEREMOVED) {
+    // Left as it is.
+  } else if (FAILED(hr)) {
+    state = 2;
+    WriteHrErr(hr, L"Reset");
+    return false;
+  }
+  return true;
+}
+
+bool CDevice::ReloadTextures() {
+  // Loading inserts into the same table it walks only when an entry is
+  // missing, which it never is; walking a copy keeps that harmless anyway.
+  std::vector<std::pair<std::wstring, TextureReloadEntry>> entries(textureReloads.begin(), textureReloads.end());
+  for (const auto& [name, entry] : entries) {
+    if (!LoadTextureFromMemory(name, entry.data, entry.size, entry.usage)) return false;
+  }
+  return true;
+}
+
+IDirect3DTexture9* CDevice::GetTexture(const std::wstring& name) const {
+  auto it = textures.find(name);
+  return it == textures.end() ? nullptr : it->second.get();
+}
+
+void CDevice::ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool& clampedHeight) const {
+  RoundUpPow2(width, height);
+  if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) width = height = std::max(width, height);
+  clampedWidth = width > caps.MaxTextureWidth;
+  clampedHeight = height > caps.MaxTextureHeight;
+  if (clampedWidth) width = caps.MaxTextureWidth;
+  if (clampedHeight) height = caps.MaxTextureHeight;
+}
+
+bool CDevice::LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage) {
+  D3DXIMAGE_INFO image{};
+  HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, size, &image);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"D3DXGetImageInfoFromFileInMemory");
+    return false;
+  }
+  UINT width = image.Width, height = image.Height;
+  bool clampedWidth = false, clampedHeight = false;
+  ApplySizeRule(width, height, clampedWidth, clampedHeight);
+  TextureInfo info;
+  info.usedWidth = info.imageWidth = static_cast<float>(image.Width);
+  info.usedHeight = info.imageHeight = static_cast<float>(image.Height);
+  if (clampedWidth) info.usedWidth = static_cast<float>(caps.MaxTextureWidth);
+  if (clampedHeight) info.usedHeight = static_cast<float>(caps.MaxTextureHeight);
+  DWORD filter = (clampedWidth || clampedHeight) ? D3DX_DEFAULT : D3DX_FILTER_NONE;
+  D3DFORMAT format = image.Format;
+  if (usage & D3DUSAGE_RENDERTARGET) format = PickTextureFormat(format);
+
+  IDirect3DTexture9* made = nullptr;
+  hr = D3DXCreateTextureFromFileInMemoryEx(device, data, size, width, height, 1, usage, format, D3DPOOL_DEFAULT, filter,
+                                           D3DX_DEFAULT, 0, nullptr, nullptr, &made);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"D3DXCreateTextureFromFileInMemoryEx");
+    return false;
+  }
+  if (!textures.emplace(name, MakeComShared(made)).second) return false;
+  if (!textureInfos.emplace(name, info).second) return false;
+  textureReloads.try_emplace(name, TextureReloadEntry{data, size, usage});
+  return true;
+}
+
+bool CDevice::CreateTexture(const std::wstring& name, UINT width, UINT height, DWORD usage) {
+  UINT w = width, h = height;
+  bool clampedWidth = false, clampedHeight = false;
+  ApplySizeRule(w, h, clampedWidth, clampedHeight);
+  TextureInfo info;
+  info.usedWidth = info.imageWidth = static_cast<float>(width);
+  info.usedHeight = info.imageHeight = static_cast<float>(height);
+  if (clampedWidth) info.usedWidth = static_cast<float>(caps.MaxTextureWidth);
+  if (clampedHeight) info.usedHeight = static_cast<float>(caps.MaxTextureHeight);
+  D3DFORMAT format = (usage & D3DUSAGE_RENDERTARGET) ? PickTextureFormat(D3DFMT_A8R8G8B8) : D3DFMT_A8R8G8B8;
+  IDirect3DTexture9* made = nullptr;
+  HRESULT hr = D3DXCreateTexture(device, w, h, 1, usage, format, D3DPOOL_DEFAULT, &made);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"CreateTexture");
+    return false;
+  }
+  if (!textures.emplace(name, MakeComShared(made)).second) return false;
+  return textureInfos.emplace(name, info).second;
+}
+
+D3DFORMAT CDevice::PickTextureFormat(D3DFORMAT wanted) {
+  auto accepted = [&](D3DFORMAT f) {
+    return SUCCEEDED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
+                                                  D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, f));
+  };
+  if (accepted(wanted)) return wanted;
+  for (D3DFORMAT f : {D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5, D3DFMT_R5G6B5}) {
+    if (accepted(f)) return f;
+  }
+  return wanted;
+}
+
+bool CDevice::CreateDepthStencil(const std::wstring& name, UINT width, UINT height, D3DFORMAT renderTargetFormat) {
+  for (D3DFORMAT f : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
+    if (FAILED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
+                                            D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f))) {
+      continue;
+    }
+    if (FAILED(D3DObject->CheckDepthStencilMatch(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
+                                                 renderTargetFormat, f))) {
+      continue;
+    }
+    if (CreateDepthStencilSurface(name, width, height, f)) return true;
+  }
+  return false;
+}
+
+bool CDevice::CreateDepthStencilSurface(const std::wstring& name, UINT width, UINT height, D3DFORMAT format) {
+  UINT w = width, h = height;
+  bool clampedWidth = false, clampedHeight = false;
+  ApplySizeRule(w, h, clampedWidth, clampedHeight);
+  IDirect3DSurface9* made = nullptr;
+  HRESULT hr = device->CreateDepthStencilSurface(w, h, format, D3DMULTISAMPLE_NONE, 0, TRUE, &made, nullptr);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"CreateDepthStencilSurface");
+    return false;
+  }
+  return depthSurfaces.emplace(name, MakeComShared(made)).second;
+}
+
+bool CDevice::UnloadTexture(const std::wstring& name) {
+  textureReloads.erase(name);
+  if (textureInfos.erase(name) == 0) return false;
+  return textures.erase(name) > 0;
+}
