@@ -24,27 +24,6 @@
 
 #include "win_types.h"
 
-// The GDI layer declares the same geometry and brush types; use its
-// declarations wherever both are visible.
-#if __has_include("gdi.h")
-#include "gdi.h"
-#else
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
-struct POINT {
-  LONG x;
-  LONG y;
-};
-
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
-using HGDIOBJ = void*;
-#endif
 
 struct HMENU__;
 using HMENU = HMENU__*;

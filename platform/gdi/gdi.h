@@ -28,13 +28,6 @@
 
 #include "win_types.h"
 
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
 using COLORREF = DWORD;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
@@ -51,11 +44,8 @@ struct HFONT__;
 using HFONT = HFONT__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
 struct HPEN__;
 using HPEN = HPEN__*;
-using HGDIOBJ = void*;
 
 // Font description.
 constexpr int LF_FACESIZE = 32;
