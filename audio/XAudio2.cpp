@@ -186,7 +186,9 @@ bool AddSound(const std::wstring& key, const BYTE* data, UINT32 size, bool loop)
   }
 }
 
-bool PauseVoice(const std::wstring& key) {
+// Stops or starts a sound's voice under its lock; the gate follows, so a
+// paused voice thread blocks before its next poll and a resumed one goes on.
+bool SwitchVoice(const std::wstring& key, bool start) {
   if (AudioDown()) return false;
   CXAudio2::Info* info = Find(key);
   if (!info) return false;
@@ -196,39 +198,22 @@ bool PauseVoice(const std::wstring& key) {
     return true;
   }
   if (info->voice) {
-    HRESULT hr = info->voice->Stop(0, 0);
+    HRESULT hr = start ? info->voice->Start(0, 0) : info->voice->Stop(0, 0);
     if (FAILED(hr)) {
-      WriteHrErr(hr, L"Stop");
+      WriteHrErr(hr, start ? L"Start" : L"Stop");
       LeaveCriticalSection(info->lock.get());
       return false;
     }
   }
   LeaveCriticalSection(info->lock.get());
-  ResetEvent(info->gate);
+  if (start) SetEvent(info->gate);
+  else ResetEvent(info->gate);
   return true;
 }
 
-bool ResumeVoice(const std::wstring& key) {
-  if (AudioDown()) return false;
-  CXAudio2::Info* info = Find(key);
-  if (!info) return false;
-  EnterCriticalSection(info->lock.get());
-  if (info->stopped) {
-    LeaveCriticalSection(info->lock.get());
-    return true;
-  }
-  if (info->voice) {
-    HRESULT hr = info->voice->Start(0, 0);
-    if (FAILED(hr)) {
-      WriteHrErr(hr, L"Start");
-      LeaveCriticalSection(info->lock.get());
-      return false;
-    }
-  }
-  LeaveCriticalSection(info->lock.get());
-  SetEvent(info->gate);
-  return true;
-}
+bool PauseVoice(const std::wstring& key) { return SwitchVoice(key, false); }
+
+bool ResumeVoice(const std::wstring& key) { return SwitchVoice(key, true); }
 
 bool StopSound(const std::wstring& key) {
   if (AudioDown()) return false;

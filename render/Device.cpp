@@ -42,6 +42,31 @@ CDevice::~CDevice() {
   device = nullptr;
 }
 
+namespace {
+// Three tries, as Direct3D wants them: as asked; again with the back-buffer
+// count Direct3D corrected in the present parameters; one back buffer with
+// software vertex processing.
+template <class Attempt>
+bool CreateWithFallbacks(Attempt attempt, DWORD& flags, D3DPRESENT_PARAMETERS& presentParams,
+                         UINT& backBufferCount, const wchar_t* call) {
+  HRESULT hr = attempt();
+  if (SUCCEEDED(hr)) return true;
+  hr = attempt();
+  if (SUCCEEDED(hr)) {
+    backBufferCount = presentParams.BackBufferCount;
+    return true;
+  }
+  presentParams.BackBufferCount = backBufferCount = 1;
+  flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  hr = attempt();
+  if (FAILED(hr)) {
+    WriteHrErr(hr, call);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool CDevice::CreateDevice(HWND hwnd, UINT width, UINT height, bool windowed) {
   try {
     HRESULT hr = D3DObject->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
@@ -80,43 +105,14 @@ bool CDevice::CreateDevice(HWND hwnd, UINT width, UINT height, bool windowed) {
         return d3d->CreateDeviceEx(caps.AdapterOrdinal, caps.DeviceType, hwnd, flags, &presentParams,
                                    presentParams.Windowed ? nullptr : &displayModeEx, &made);
       };
-      hr = attempt();
-      if (FAILED(hr)) {
-        // Direct3D has corrected an unsupported back-buffer count by now.
-        hr = attempt();
-        if (SUCCEEDED(hr)) {
-          backBufferCount = presentParams.BackBufferCount;
-        } else {
-          presentParams.BackBufferCount = backBufferCount = 1;
-          flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-          hr = attempt();
-          if (FAILED(hr)) {
-            WriteHrErr(hr, L"CreateDeviceEx");
-            return false;
-          }
-        }
-      }
+      if (!CreateWithFallbacks(attempt, flags, presentParams, backBufferCount, L"CreateDeviceEx")) return false;
       device = made;
     } else {
       IDirect3DDevice9* made = nullptr;
       auto attempt = [&] {
         return D3DObject->CreateDevice(caps.AdapterOrdinal, caps.DeviceType, hwnd, flags, &presentParams, &made);
       };
-      hr = attempt();
-      if (FAILED(hr)) {
-        hr = attempt();
-        if (SUCCEEDED(hr)) {
-          backBufferCount = presentParams.BackBufferCount;
-        } else {
-          presentParams.BackBufferCount = backBufferCount = 1;
-          flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-          hr = attempt();
-          if (FAILED(hr)) {
-            WriteHrErr(hr, L"CreateDevice");
-            return false;
-          }
-        }
-      }
+      if (!CreateWithFallbacks(attempt, flags, presentParams, backBufferCount, L"CreateDevice")) return false;
       device = made;
     }
     return CompileShaders(*this);
