@@ -1,10 +1,13 @@
 #include "Game.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "ErrorLog.h"
 #include "Graphics.h"
 #include "Pac.h"
+#include "TexString.h"
 #include "WndProc.h"
 #include "shell.h"
 
@@ -230,4 +233,34 @@ bool RegisterScene(SceneTable& table, const std::wstring& name, const std::share
   if (!table.scenes.emplace(name, scene).second) return false;
   if (!AddTask(table.gate, table.updateTasks, name, [scene] { scene->Update(); })) return false;
   return AddTask(table.gate, table.drawTasks, name, [scene] { scene->Draw(); });
+}
+
+bool CGame::CreateTextTexture(const std::wstring& key, const std::wstring& text, LONG fontHeight, D3DCOLOR outline,
+                              D3DCOLOR fill, D3DCOLOR background) {
+  try {
+    LOGFONTW lf{};
+    lf.lfHeight = fontHeight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = PROOF_QUALITY;
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    const wchar_t face[] = L"Meiryo";
+    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    return CreateTextTextureFromFont(key, text, lf, outline, fill, background);
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+}
+
+bool CGame::CreateTextTextureFromFont(const std::wstring& key, const std::wstring& text, const LOGFONTW& font,
+                                      D3DCOLOR outline, D3DCOLOR fill, D3DCOLOR background) {
+  try {
+    if (textTextures.find(key) != textTextures.end()) return false;
+    auto made = std::make_shared<CTexString>();
+    if (!made->Create(text, font, &device, key, &outline, &fill, &background)) return false;
+    return textTextures.emplace(key, made).second;
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "Device.h"
 #include "Restore.h"
+#include "gdi.h"
 #include "win_types.h"
 #include "window.h"
 
@@ -56,6 +57,13 @@ class CGame {
   bool LoseAndReset();
   bool Frame();
   bool LoadTexture(const std::wstring& name, const std::wstring& file);
+  // Renders text into a texture cached under `key`, once: a key already
+  // cached answers false and keeps its rendering. `fontHeight` is negative
+  // pixels (a character height).
+  bool CreateTextTexture(const std::wstring& key, const std::wstring& text, LONG fontHeight, D3DCOLOR outline,
+                         D3DCOLOR fill, D3DCOLOR background);
+  bool CreateTextTextureFromFont(const std::wstring& key, const std::wstring& text, const LOGFONTW& font,
+                                 D3DCOLOR outline, D3DCOLOR fill, D3DCOLOR background);
 
   // Destroyed in reverse order: the reset callback, the text textures, the
   // device, the scenes, the frame function and the name.

@@ -46,6 +46,10 @@ struct RenderStateCache {
 
   DWORD fvf = 0;
   std::wstring stageTextureName[3];
+  // The object each stage was given: a name unloaded and loaded again
+  // stands for a new texture. The device holds the bound one, so its
+  // address cannot be reused while cached here.
+  IDirect3DBaseTexture9* stageTexture[3] = {};
   std::wstring vertexShaderName;
   std::wstring pixelShaderName;
   float c30x = kUnset;
@@ -115,6 +119,9 @@ class CDevice {
   ComTable<IDirect3DSurface9> depthSurfaces;
   std::unordered_map<std::wstring, TextureInfo> textureInfos;
   RenderStateCache renderStateCache;
+  // Set once a quad found no quad effects on a shader-capable device (and
+  // said so in the log).
+  bool quadEffectsMissingLogged = false;
 
  private:
   // Power of two, square when the device insists, then at most the device's

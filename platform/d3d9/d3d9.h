@@ -598,6 +598,15 @@ struct IDirect3DDevice9 : ID3D9Unknown {
   virtual HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) = 0;
   virtual HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) = 0;
   virtual HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) = 0;
+  // The code is a blob of the run-time shader compiler (D3DXCompileShader).
+  virtual HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) = 0;
+  virtual HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) = 0;
+  // With a vertex shader set, draws link it with the pixel shader (one GL
+  // program per pair, on first use) and take the vertex declaration.
+  virtual HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) = 0;
+  virtual HRESULT GetVertexShader(IDirect3DVertexShader9** ppShader) = 0;
+  virtual HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) = 0;
+  virtual HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) = 0;
 };
 
 struct IDirect3DDevice9Ex : IDirect3DDevice9 {

@@ -12,6 +12,8 @@
 #include "d3d9_ext.h"
 #include "d3d9_test.h"
 #include "gl_functions.h"
+#include "gl_program.h"
+#include "shader_blob.h"
 
 namespace plat::d3d9 {
 
@@ -116,6 +118,25 @@ class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
   std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
 };
 
+// Compiled shaders: the parsed blob of the run-time compiler. The device's
+// program cache is keyed by the blob's address, so a shader going away
+// tells the device first.
+class VertexShader final : public ComObject<IDirect3DVertexShader9> {
+ public:
+  explicit VertexShader(ContextPtr ctx) : ctx(std::move(ctx)) {}
+  ~VertexShader() override;
+  ContextPtr ctx;
+  plat::hlsl::ShaderBlob blob;
+};
+
+class PixelShader final : public ComObject<IDirect3DPixelShader9> {
+ public:
+  explicit PixelShader(ContextPtr ctx) : ctx(std::move(ctx)) {}
+  ~PixelShader() override;
+  ContextPtr ctx;
+  plat::hlsl::ShaderBlob blob;
+};
+
 class Direct3D;
 
 class Device final : public ComObject<IDirect3DDevice9Ex> {
@@ -172,6 +193,12 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
   HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
   HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
+  HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) override;
+  HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
+  HRESULT GetVertexShader(IDirect3DVertexShader9** ppShader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
+  HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) override;
 
   HRESULT PresentEx(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion, DWORD dwFlags) override;
@@ -181,6 +208,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Layer-internal.
   HRESULT SetProgram(const ProgramBinding* binding);
   void ForgetAttachment(std::uint64_t serial);
+  // A shader object is going away: drops the programs linked with it.
+  void ForgetShader(const plat::hlsl::ShaderBlob* blob);
+  // Number of GL programs linked for shader pairs.
+  std::size_t LinkedPrograms() const { return programs_ ? programs_->Size() : 0; }
   HRESULT ReadPixels(GLuint texture, UINT width, UINT height, bool opaque, std::vector<D3DCOLOR>& out);
   void Lose(HRESULT reason) { lostReason_ = reason; }
   const D3DCAPS9& Caps() const { return caps_; }
@@ -207,6 +238,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
                D3DFORMAT indexFormat, const void* vertices, UINT stride);
   HRESULT DrawFixedFunction(UINT stride, UINT vertexBytes);
   HRESULT DrawProgram(UINT stride);
+  // Links or finds the program of the current shader pair; false when the
+  // pair does not link.
+  bool ResolveShaders();
+  void ReleaseShaders();
 
   Direct3D* parent_;
   bool ex_;
@@ -242,6 +277,16 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   float psConstants_[kPixelConstants * 4] = {};
   bool haveProgram_ = false;
   ProgramBinding program_;
+  VertexShader* vertexShader_ = nullptr;
+  PixelShader* pixelShader_ = nullptr;
+  bool shadersDirty_ = false;
+  // Constants go to a program only when the program or the shadow changed
+  // since the last upload.
+  std::uint64_t constantsVersion_ = 1;
+  std::uint64_t uploadedVersion_ = 0;
+  GLuint uploadedProgram_ = 0;
+  bool shaderLinkFailed_ = false;
+  std::unique_ptr<plat::hlsl::ProgramCache> programs_;
 
   // GL objects.
   GLuint drawFramebuffer_ = 0;

@@ -24,6 +24,16 @@ enum class Call {
   ResetEx,
   CreateTexture,
   CreateDepthStencilSurface,
+  // State and draw calls, for tests of what callers send.
+  SetTexture,
+  SetVertexDeclaration,
+  SetFVF,
+  SetVertexShader,
+  SetPixelShader,
+  SetVertexShaderConstantF,
+  SetPixelShaderConstantF,
+  DrawPrimitiveUP,
+  DrawIndexedPrimitiveUP,
   kCount,
 };
 

@@ -229,6 +229,7 @@ Device::~Device() {
     SetRef(depth_, static_cast<Surface*>(nullptr));
     for (auto& t : textures_) SetRef(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
     SetRef(declaration_, static_cast<VertexDeclaration*>(nullptr));
+    ReleaseShaders();
     SetRef(backBuffer_, static_cast<Surface*>(nullptr));
     SetRef(autoDepth_, static_cast<Surface*>(nullptr));
     if (ctx_->alive) {
@@ -366,8 +367,14 @@ void Device::DefaultStates() {
   fvf_ = 0;
   std::fill(std::begin(vsConstants_), std::end(vsConstants_), 0.0f);
   std::fill(std::begin(psConstants_), std::end(psConstants_), 0.0f);
+  ++constantsVersion_;
   haveProgram_ = false;
   program_ = ProgramBinding{};
+  // The linked programs stay: the shader objects outlive a reset.
+  SetRef(vertexShader_, static_cast<VertexShader*>(nullptr));
+  SetRef(pixelShader_, static_cast<PixelShader*>(nullptr));
+  shadersDirty_ = false;
+  shaderLinkFailed_ = false;
 }
 
 void Device::BindRenderTarget(Surface* rt) {
@@ -692,6 +699,7 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
 }
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
+  CountCall(Call::SetVertexDeclaration);
   SetRef(declaration_, static_cast<VertexDeclaration*>(pDecl));
   fvf_ = 0;
   return D3D_OK;
@@ -705,6 +713,7 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
 }
 
 HRESULT Device::SetFVF(DWORD FVF) {
+  CountCall(Call::SetFVF);
   fvf_ = FVF;
   SetRef(declaration_, static_cast<VertexDeclaration*>(nullptr));
   return D3D_OK;
@@ -856,6 +865,7 @@ HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** pp) {
 }
 
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
+  CountCall(Call::SetTexture);
   if (Stage >= kD3DSamplerCount) return D3DERR_INVALIDCALL;
   SetRef(textures_[Stage], pTexture);
   return D3D_OK;
@@ -886,8 +896,10 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
+  CountCall(Call::SetVertexShaderConstantF);
   if (!data || start + std::uint64_t(count) > kVertexConstants) return D3DERR_INVALIDCALL;
   std::copy_n(data, count * 4, vsConstants_ + start * 4);
+  ++constantsVersion_;
   return D3D_OK;
 }
 
@@ -898,8 +910,10 @@ HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+  CountCall(Call::SetPixelShaderConstantF);
   if (!data || start + std::uint64_t(count) > kPixelConstants) return D3DERR_INVALIDCALL;
   std::copy_n(data, count * 4, psConstants_ + start * 4);
+  ++constantsVersion_;
   return D3D_OK;
 }
 

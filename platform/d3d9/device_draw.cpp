@@ -331,12 +331,14 @@ void Device::ApplySamplers(unsigned stages, bool forProgram) {
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
+  CountCall(Call::DrawPrimitiveUP);
   return Draw(type, primitives, 0, 0, nullptr, D3DFMT_UNKNOWN, vertices, stride);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitives,
                                        const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                        UINT stride) {
+  CountCall(Call::DrawIndexedPrimitiveUP);
   if (!indices || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
   return Draw(type, primitives, minIndex, vertexCount, indices, indexFormat, vertices, stride);
 }
@@ -366,6 +368,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   f.BindVertexArray(vao_);
   f.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t(used) * stride), vertices, GL_STREAM_DRAW);
+  if (!ResolveShaders()) return D3DERR_INVALIDCALL;
   HRESULT hr = haveProgram_ ? DrawProgram(stride) : DrawFixedFunction(stride, 0);
   if (FAILED(hr)) return hr;
   if (indices) {
@@ -476,12 +479,15 @@ HRESULT Device::DrawProgram(UINT stride) {
     }
   }
   f.UseProgram(program_.program);
-  if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
+  const bool upload = uploadedProgram_ != program_.program || uploadedVersion_ != constantsVersion_;
+  uploadedProgram_ = program_.program;
+  uploadedVersion_ = constantsVersion_;
+  if (upload && program_.vertexConstants >= 0 && program_.vertexConstantCount) {
     f.Uniform4fv(program_.vertexConstants,
                  static_cast<GLsizei>(std::min<unsigned>(program_.vertexConstantCount, kVertexConstants)),
                  vsConstants_);
   }
-  if (program_.pixelConstants >= 0 && program_.pixelConstantCount) {
+  if (upload && program_.pixelConstants >= 0 && program_.pixelConstantCount) {
     f.Uniform4fv(program_.pixelConstants,
                  static_cast<GLsizei>(std::min<unsigned>(program_.pixelConstantCount, kPixelConstants)),
                  psConstants_);
@@ -495,7 +501,12 @@ HRESULT Device::DrawProgram(UINT stride) {
   f.DepthRange(viewport_.MinZ, viewport_.MaxZ);
   f.Disable(GL_SCISSOR_TEST);
   ApplyRenderStates();
-  ApplySamplers(kD3DSamplerCount, true);
+  // Only the stages the program samples need their textures and states.
+  unsigned stages = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (program_.samplers[i] >= 0) stages = i + 1;
+  }
+  ApplySamplers(stages, true);
   return D3D_OK;
 }
 
@@ -508,6 +519,7 @@ HRESULT Device::SetProgram(const ProgramBinding* binding) {
   if (!ctx_->MakeCurrent()) return D3DERR_INVALIDCALL;
   program_ = *binding;
   haveProgram_ = true;
+  uploadedProgram_ = 0;  // a new binding may reuse a deleted program's name
   auto& f = ctx_->f;
   f.UseProgram(program_.program);
   for (int i = 0; i < 16; ++i) {

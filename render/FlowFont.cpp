@@ -1,0 +1,131 @@
+#include "FlowFont.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ErrorLog.h"
+#include "timer.h"
+
+namespace {
+
+void Channels(D3DCOLOR c, float out[4]) {
+  out[0] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+  out[3] = static_cast<float>(c & 0xFF) / 255.0f;
+}
+
+}  // namespace
+
+CFlowFont::~CFlowFont() { DeleteGlyphs(); }
+
+void CFlowFont::DeleteGlyphs() {
+  for (CFont* g : glyphs) delete g;
+  glyphs.clear();
+}
+
+bool CFlowFont::Create(const std::wstring* names, std::size_t n) {
+  try {
+    DeleteGlyphs();
+    glyphs.assign(n, nullptr);
+    revealStart.assign(n + 1, 0);
+    shown.assign(n + 1, 0);
+    colour.assign(n, Tween{});
+    fadeDone.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      glyphs[i] = new CFont();
+      if (!glyphs[i]->Create(names[i], device)) return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+}
+
+void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
+  if (glyphs.empty()) return;
+  // Every glyph is rendered with the same font, so rows are one common line
+  // height apart; summing each glyph's own height would let a glyph without
+  // a texture (height 0) pull the rest of its column up a line.
+  float lineHeight = 0.0f;
+  for (const CFont* g : glyphs) lineHeight = std::max(lineHeight, g->GetHeight());
+  float s = 0.0f;
+  for (std::size_t j = 0; j < glyphs.size(); ++j) {
+    const bool rowStart = perRow != 0 && j % perRow == 0;
+    if (j > 0) s = rowStart ? 0.0f : s + glyphs[j - 1]->GetWidth();
+    if (!glyphs[j]->HasTexture()) continue;
+    const float row = perRow != 0 ? static_cast<float>(j / perRow) : 0.0f;
+    glyphs[j]->quad->position[0] = x0 + s;
+    glyphs[j]->quad->position[1] = y0 + row * lineHeight;
+  }
+}
+
+void CFlowFont::SetColour(D3DCOLOR c) {
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    Tween& t = colour[i];
+    Channels(c, t.from);
+    Channels(c, t.to);
+    t.duration = 0;
+    t.start = 0;
+    t.running = true;
+    fadeDone[i] = 1;
+  }
+}
+
+void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    Tween& t = colour[i];
+    Channels(from, t.from);
+    Channels(to, t.to);
+    t.duration = milliseconds;
+    t.start = 0;
+    t.running = true;
+    fadeDone[i] = 0;
+  }
+}
+
+void CFlowFont::StartReveal(DWORD delay) {
+  revealDelay = delay;
+  std::fill(shown.begin(), shown.end(), 0);
+  std::fill(revealStart.begin(), revealStart.end(), 0);
+  if (!shown.empty()) shown[0] = 1;
+}
+
+void CFlowFont::Update() {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i]) continue;
+    const DWORD now = timeGetTime();
+    if ((i == 0 || shown[i - 1]) && revealStart[i] == 0) revealStart[i] = now;
+    if (now - revealStart[i] < revealDelay) break;
+    shown[i] = 1;
+  }
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (!shown[i]) continue;
+    float v[4];
+    fadeDone[i] = colour[i].Evaluate(v) ? 1 : 0;
+    CQuad* q = glyphs[i]->quad;
+    if (!q) continue;
+    const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
+    for (D3DCOLOR& d : q->diffuse) d = c;
+    q->Update();
+  }
+}
+
+void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<CFont*>& list) {
+  for (CFont* g : list) {
+    if (g && g->quad) g->quad->display = params;
+  }
+}
+
+void CFlowFont::Draw() {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (shown[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
+  }
+}
+
+std::shared_ptr<CFlowFont> MakeFlowFont() { return std::make_shared<CFlowFont>(); }
+
+bool Float4Equal(const float a[4], const float b[4]) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}

@@ -1,0 +1,121 @@
+#include "Overlays.h"
+
+#include "Device.h"
+
+namespace {
+
+void Channels(D3DCOLOR c, float out[4]) {
+  out[0] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+  out[3] = static_cast<float>(c & 0xFF) / 255.0f;
+}
+
+void Begin(Tween& t, const float from[4], const float to[4], DWORD milliseconds) {
+  for (int i = 0; i < 4; ++i) {
+    t.from[i] = from[i];
+    t.to[i] = to[i];
+  }
+  t.duration = milliseconds;
+  t.start = 0;
+  t.running = true;
+}
+
+// Device, texture and shader use as a quad's own initialisation sets them.
+void AttachQuad(CQuad& quad, CDevice* device, const std::wstring& textureName) { quad.Init(textureName, device); }
+
+}  // namespace
+
+bool CFade::Init(CDevice* deviceIn, const std::wstring& textureName) {
+  device = deviceIn;
+  AttachQuad(quad, deviceIn, textureName);
+  return true;
+}
+
+void CFade::StartColourFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
+  float a[4], b[4];
+  Channels(from, a);
+  Channels(to, b);
+  Begin(fade, a, b, milliseconds);
+  done = false;
+}
+
+bool AttachOverlay(CPeephole& overlay, CDevice* device) {
+  overlay.device = device;
+  AttachQuad(overlay.quad, device, overlay.textureKey);
+  return true;
+}
+
+bool AttachOverlay(CCutIn& overlay, CDevice* device) {
+  overlay.device = device;
+  AttachQuad(overlay.quad, device, overlay.textureKey);
+  return true;
+}
+
+void CPeephole::Start(DWORD milliseconds, float a, float b) {
+  const float from[4] = {a - 0.5f, 0, 0, 0}, to[4] = {b - 0.5f, 0, 0, 0};
+  Begin(iris, from, to, milliseconds);
+  done = false;
+  border = true;
+}
+
+void CPeephole::Step() {
+  float v[4];
+  done = iris.Evaluate(v);
+  // At exactly 0.5 the inset is infinite; the quad keeps its last state.
+  if (v[0] == 0.5f) return;
+  for (D3DCOLOR& d : quad.diffuse) d = colour;
+  quad.textureName = textureKey;
+  quad.FitToTexture();
+  const float a = (1.0f - 0.5f / (0.5f - v[0])) * 0.5f;
+  const float uv[4][2] = {{a, a}, {1 - a, a}, {a, 1 - a}, {1 - a, 1 - a}};
+  for (int i = 0; i < 4; ++i) {
+    quad.uvs[i][0] = uv[i][0];
+    quad.uvs[i][1] = uv[i][1];
+  }
+  quad.Update();
+}
+
+void CPeephole::Draw() {
+  IDirect3DDevice9* d = device ? device->device : nullptr;
+  // Set on the device directly: the quads' state cache does not track
+  // sampler addressing, and every other draw expects wrap.
+  if (border && d) {
+    d->SetSamplerState(0, D3DSAMP_BORDERCOLOR, colour);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+  }
+  quad.Draw();
+  if (border && d) {
+    d->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  }
+}
+
+void CCutIn::Start(float fromX, float fromY, float toX, float toY, DWORD milliseconds) {
+  const float from[4] = {fromX, fromY, 0, 0}, to[4] = {toX, toY, 0, 0};
+  Begin(slide, from, to, milliseconds);
+  done = false;
+}
+
+void CCutIn::Start(const POINT& from, const POINT& to, DWORD milliseconds) {
+  Start(static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x), static_cast<float>(to.y),
+        milliseconds);
+}
+
+void CCutIn::Step() {
+  float v[4];
+  done = slide.Evaluate(v);
+  quad.position[0] = v[0];
+  quad.position[1] = v[1];
+  for (D3DCOLOR& d : quad.diffuse) d = colour;
+  quad.textureName = textureKey;
+  quad.FitToTexture();
+  quad.Update();
+}
+
+std::shared_ptr<CQuad> MakeQuad() { return std::make_shared<CQuad>(); }
+std::shared_ptr<CFade> MakeFade() { return std::make_shared<CFade>(); }
+std::shared_ptr<CPeephole> MakePeephole() { return std::make_shared<CPeephole>(); }
+std::shared_ptr<CCutIn> MakeCutIn() { return std::make_shared<CCutIn>(); }

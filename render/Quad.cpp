@@ -1,0 +1,285 @@
+#include "Quad.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Device.h"
+#include "ErrorLog.h"
+
+namespace {
+
+// Truncation toward zero that is defined for every float: NaN gives 0 and
+// values past the int32 range saturate.
+std::int32_t TruncToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+const wchar_t* const kPixelShaderNames[13] = {
+    L"QUAD_DEFAULT", L"QUAD_NEGA",  L"QUAD_MONO",  L"QUAD_SEPIA",    L"QUAD_BLURH",
+    L"QUAD_BLURV",   L"QUAD_BLUR",  L"QUAD_BRIGHT", L"QUAD_TONEMAP", L"QUAD_EDGEC",
+    L"QUAD_EDGEN",   L"QUAD_COMBINEC", L"QUAD_COMBINED"};
+
+constexpr WORD kIndices[6] = {0, 2, 1, 1, 2, 3};
+constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+struct ShaderVertex {
+  float x, y, z;
+  D3DCOLOR diffuse, specular;
+  float u0, v0, u1, v1;
+};
+static_assert(sizeof(ShaderVertex) == 36);
+
+struct FvfVertex {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse, specular;
+  float u, v;
+};
+static_assert(sizeof(FvfVertex) == 32);
+
+template <class T>
+T* Lookup(const ComTable<T>& table, const std::wstring& name) {
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second.get();
+}
+
+const TextureInfo* InfoOf(const CDevice& d, const std::wstring& name) {
+  auto it = d.textureInfos.find(name);
+  return it == d.textureInfos.end() ? nullptr : &it->second;
+}
+
+bool LevelSize(IDirect3DTexture9* t, float& w, float& h) {
+  D3DSURFACE_DESC desc{};
+  if (!t || FAILED(t->GetLevelDesc(0, &desc))) return false;
+  w = static_cast<float>(desc.Width);
+  h = static_cast<float>(desc.Height);
+  return true;
+}
+
+// Binds a stage when its name or the object behind the name changed.
+void BindStage(CDevice& d, DWORD stage, const std::wstring& name) {
+  RenderStateCache& c = d.renderStateCache;
+  IDirect3DTexture9* t = d.GetTexture(name);
+  if (name == c.stageTextureName[stage] && t == c.stageTexture[stage]) return;
+  d.device->SetTexture(stage, t);
+  c.stageTextureName[stage] = name;
+  c.stageTexture[stage] = t;
+}
+
+}  // namespace
+
+void _CQuad::SetCorners(float x0, float y0, float x1, float y1) {
+  corners[0][0] = x0, corners[0][1] = y0;
+  corners[1][0] = x1, corners[1][1] = y0;
+  corners[2][0] = x0, corners[2][1] = y1;
+  corners[3][0] = x1, corners[3][1] = y1;
+}
+
+void _CQuad::SetMatrix(const float m[16]) { std::memcpy(matrix, m, sizeof(matrix)); }
+
+void _CQuad::SetTexture(const std::wstring& name) {
+  textureName = name;
+  FitToTexture();
+}
+
+bool CQuad::Init(const std::wstring& name, CDevice* d) {
+  device = d;
+  if (!name.empty()) {
+    textureName = name;
+    FitToTexture();
+  }
+  shadersUsable = false;
+  if (d && d->caps.VertexShaderVersion >= 0xFFFE0101u && d->caps.PixelShaderVersion >= 0xFFFF0200u) {
+    // Without the quad effects (no source in the archive) a shader draw
+    // would show nothing; such a device draws quads fixed-function.
+    shadersUsable = d->vertexShaders.count(L"QUAD_DEFAULT") != 0;
+    if (!shadersUsable && !d->quadEffectsMissingLogged) {
+      d->quadEffectsMissingLogged = true;
+      WriteErr(L"QUAD_DEFAULT.hlsl not compiled: quads draw without shaders");
+    }
+  }
+  return true;
+}
+
+void CQuad::FitToTexture() {
+  if (!device) return;
+  IDirect3DTexture9* t = device->GetTexture(textureName);
+  float w = 0, h = 0;
+  if (!LevelSize(t, w, h)) return;
+  TextureInfo info;
+  if (const TextureInfo* i = InfoOf(*device, textureName)) info = *i;
+  SetCorners(0, 0, info.imageWidth, info.imageHeight);
+  float u = info.usedWidth / w, v = info.usedHeight / h;
+  uvs[0][0] = 0, uvs[0][1] = 0;
+  uvs[1][0] = u, uvs[1][1] = 0;
+  uvs[2][0] = 0, uvs[2][1] = v;
+  uvs[3][0] = u, uvs[3][1] = v;
+}
+
+void CQuad::SetSourceRect(const RECT& r) {
+  if (!device) return;
+  float w = 0, h = 0;
+  if (!LevelSize(device->GetTexture(textureName), w, h)) return;
+  float l = static_cast<float>(r.left) / w, t = static_cast<float>(r.top) / h;
+  float rr = static_cast<float>(r.right) / w, b = static_cast<float>(r.bottom) / h;
+  uvs[0][0] = l, uvs[0][1] = t;
+  uvs[1][0] = rr, uvs[1][1] = t;
+  uvs[2][0] = l, uvs[2][1] = b;
+  uvs[3][0] = rr, uvs[3][1] = b;
+}
+
+void CQuad::Update() {
+  QuadDrawState& s = drawState;
+  s.textureName = textureName;
+  s.contrast = contrast;
+  s.saturation = saturation;
+  s.display = display;
+  std::memcpy(s.diffuse, diffuse, sizeof(diffuse));
+  std::memcpy(s.specular, specular, sizeof(specular));
+  s.vertexShaderName = L"QUAD_DEFAULT";
+  s.pixelShaderName = kPixelShaderNames[postEffect >= 0 && postEffect <= 12 ? postEffect : 0];
+
+  // Roll about z, then pitch about x, then yaw about y, row vectors.
+  const float cx = std::cos(angle[0]), sx = std::sin(angle[0]);
+  const float cy = std::cos(angle[1]), sy = std::sin(angle[1]);
+  const float cz = std::cos(angle[2]), sz = std::sin(angle[2]);
+  const float r[3][3] = {
+      {cz * cy + sz * sx * sy, sz * cx, -cz * sy + sz * sx * cy},
+      {-sz * cy + cz * sx * sy, cz * cx, sz * sy + cz * sx * cy},
+      {cx * sy, -sx, cx * cy},
+  };
+  float fx = 1.0f, fy = 1.0f;
+  if (device && device->baseWidth && device->baseHeight) {
+    fx = static_cast<float>(device->presentParams.BackBufferWidth) / static_cast<float>(device->baseWidth);
+    fy = static_cast<float>(device->presentParams.BackBufferHeight) / static_cast<float>(device->baseHeight);
+  }
+  const float* m = matrix;
+  for (int i = 0; i < 4; ++i) {
+    float x = (corners[i][0] - scalePivot[0]) * scale[0] + scalePivot[0] - rotationPivot[0];
+    float y = (corners[i][1] - scalePivot[1]) * scale[1] + scalePivot[1] - rotationPivot[1];
+    float rx = x * r[0][0] + y * r[1][0] + rotationPivot[0] + position[0];
+    float ry = x * r[0][1] + y * r[1][1] + rotationPivot[1] + position[1];
+    float rz = x * r[0][2] + y * r[1][2];
+    float ox = rx * m[0] + ry * m[4] + rz * m[8] + m[12];
+    float oy = rx * m[1] + ry * m[5] + rz * m[9] + m[13];
+    s.corners[i][0] = ox * fx;
+    s.corners[i][1] = oy * fy;
+  }
+
+  const float cu = std::cos(uvAngle), su = std::sin(uvAngle);
+  for (int i = 0; i < 4; ++i) {
+    float u = (uvs[i][0] - uvScalePivot[0]) * uvScale[0] + uvScalePivot[0] - uvRotationPivot[0];
+    float v = (uvs[i][1] - uvScalePivot[1]) * uvScale[1] + uvScalePivot[1] - uvRotationPivot[1];
+    s.uvs[i][0] = u * cu - v * su + uvRotationPivot[0] + uvOffset[0];
+    s.uvs[i][1] = u * su + v * cu + uvRotationPivot[1] + uvOffset[1];
+  }
+}
+
+void CQuad::Draw() {
+  if (!device || !device->device) return;
+  CDevice& d = *device;
+  IDirect3DDevice9* dev = d.device;
+  RenderStateCache& c = d.renderStateCache;
+  const QuadDrawState& s = drawState;
+
+  BindStage(d, 0, s.textureName);
+
+  if (!shadersUsable) {
+    if (c.fvf != kQuadFvf) {
+      dev->SetFVF(kQuadFvf);
+      c.fvf = kQuadFvf;
+    }
+    FvfVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i] = FvfVertex{s.corners[i][0] - 0.5f, s.corners[i][1] - 0.5f, 0.0f, 1.0f, s.diffuse[i], s.specular[i],
+                       s.uvs[i][0], s.uvs[i][1]};
+    }
+    dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kIndices, D3DFMT_INDEX16, v, sizeof(FvfVertex));
+    return;
+  }
+
+  if (s.vertexShaderName != c.vertexShaderName) {
+    dev->SetVertexShader(Lookup(d.vertexShaders, s.vertexShaderName));
+    dev->SetVertexDeclaration(Lookup(d.vertexDecls, s.vertexShaderName));
+    c.vertexShaderName = s.vertexShaderName;
+    // The declaration replaced any FVF.
+    c.fvf = 0;
+  }
+  if (s.pixelShaderName != c.pixelShaderName) {
+    dev->SetPixelShader(Lookup(d.pixelShaders, s.pixelShaderName));
+    c.pixelShaderName = s.pixelShaderName;
+  }
+  if (s.contrast != c.c30x) {
+    const float reg[4] = {s.contrast, 0, 0, 0};
+    dev->SetPixelShaderConstantF(30, reg, 1);
+    c.c30x = s.contrast;
+  }
+  if (s.saturation != c.c31x) {
+    const float reg[4] = {s.saturation, 0, 0, 0};
+    dev->SetPixelShaderConstantF(31, reg, 1);
+    c.c31x = s.saturation;
+  }
+  BindStage(d, 1, s.display.texture1);
+  BindStage(d, 2, s.display.texture2);
+  if ((s.display.c28[0] != c.c28[0] || s.display.c28[1] != c.c28[1] || s.display.c28[2] != c.c28[2] ||
+       s.display.c28[3] != c.c28[3])) {
+    dev->SetPixelShaderConstantF(28, s.display.c28, 1);
+    std::memcpy(c.c28, s.display.c28, sizeof(c.c28));
+  }
+  if ((s.display.c27[0] != c.c27[0] || s.display.c27[1] != c.c27[1] || s.display.c27[2] != c.c27[2] ||
+       s.display.c27[3] != c.c27[3])) {
+    dev->SetPixelShaderConstantF(27, s.display.c27, 1);
+    std::memcpy(c.c27, s.display.c27, sizeof(c.c27));
+  }
+  if (const TextureInfo* info = InfoOf(d, s.textureName)) {
+    if (info->usedWidth != c.c29x || info->usedHeight != c.c29y) {
+      const float reg[4] = {info->usedWidth, info->usedHeight, 0, 0};
+      dev->SetPixelShaderConstantF(29, reg, 1);
+      c.c29x = info->usedWidth;
+      c.c29y = info->usedHeight;
+    }
+  }
+
+  float su = 0, sv = 0;
+  if (!s.display.texture1.empty()) {
+    float w = 0, h = 0;
+    if (LevelSize(d.GetTexture(s.display.texture1), w, h)) {
+      if (const TextureInfo* i1 = InfoOf(d, s.display.texture1)) {
+        su = i1->usedWidth / w;
+        sv = i1->usedHeight / h;
+      }
+    }
+  }
+  const float second[4][2] = {{0, 0}, {su, 0}, {0, sv}, {su, sv}};
+  const float halfW = static_cast<float>(d.presentParams.BackBufferWidth) / 2.0f;
+  const float halfH = static_cast<float>(d.presentParams.BackBufferHeight) / 2.0f;
+  ShaderVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i] = ShaderVertex{(s.corners[i][0] - 0.5f) / halfW - 1.0f,
+                        1.0f - (s.corners[i][1] - 0.5f) / halfH,
+                        0.0f,
+                        s.diffuse[i],
+                        s.specular[i],
+                        s.uvs[i][0],
+                        s.uvs[i][1],
+                        second[i][0],
+                        second[i][1]};
+  }
+  dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kIndices, D3DFMT_INDEX16, v, sizeof(ShaderVertex));
+}
+
+void CQuad::GetScreenCorners(float out[8]) const { std::memcpy(out, drawState.corners, sizeof(drawState.corners)); }
+
+bool HitTestQuad(const float corners[8], float x, float y) {
+  RECT r{TruncToInt32(corners[0]), TruncToInt32(corners[1]), TruncToInt32(corners[6]), TruncToInt32(corners[7])};
+  LONG px = TruncToInt32(x), py = TruncToInt32(y);
+  return px >= r.left && px < r.right && py >= r.top && py < r.bottom;
+}
+
+D3DCOLOR ColorArgb(float a, float r, float g, float b) {
+  auto ch = [](float v) { return static_cast<D3DCOLOR>(static_cast<std::uint32_t>(TruncToInt32(v * 255.0f)) & 0xFFu); };
+  return ch(a) << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+}
