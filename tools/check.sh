@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The whole check: install dependencies, build, run the test suite normally and
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs the test suite normally, the sound tests under
+# ThreadSanitizer, and the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The packages come from tools/setup.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash tools/setup.sh
 
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen
