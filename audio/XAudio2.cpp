@@ -479,6 +479,20 @@ bool StartAudio() {
   return std::atexit(StopAudioAtExit) == 0;
 }
 
+namespace {
+std::function<void(const SoundCommandNote&)>& Observer() {
+  static std::function<void(const SoundCommandNote&)> observer;
+  return observer;
+}
+void Note(const char* what, const std::wstring& key = {}, float volume = 0.0f, bool loop = false) {
+  if (Observer()) Observer()(SoundCommandNote{what, key, volume, loop});
+}
+}  // namespace
+
+void SetSoundCommandObserver(std::function<void(const SoundCommandNote&)> observer) {
+  Observer() = std::move(observer);
+}
+
 bool LoadSound(const std::wstring& key, const BYTE* data, UINT32 size, bool loop) {
   CXAudio2::ArgList a = Args(key);
   a.data = data;
@@ -488,25 +502,45 @@ bool LoadSound(const std::wstring& key, const BYTE* data, UINT32 size, bool loop
 }
 
 bool LoadSoundFile(const std::wstring& file, const std::wstring& key, bool loop) {
+  Note("LoadSoundFile", key, 0.0f, loop);
   const BYTE* data = nullptr;
   UINT32 size = 0;
   if (!ResPac.Get(ResourceRoot + L"\\" + file, &data, &size)) return false;
   return LoadSound(key, data, size, loop);
 }
 
-bool UnloadSound(const std::wstring& key) { return RunCommand(DoUnloadSound, Args(key)); }
-bool StartSound(const std::wstring& key) { return RunCommand(DoStartSound, Args(key)); }
-bool PauseSound(const std::wstring& key) { return RunCommand(DoPauseSound, Args(key)); }
-bool PauseAllSounds() { return RunCommand(DoPauseAllSounds, CXAudio2::ArgList()); }
-bool ResumeAllSounds() { return RunCommand(DoResumeAllSounds, CXAudio2::ArgList()); }
+bool UnloadSound(const std::wstring& key) {
+  Note("UnloadSound", key);
+  return RunCommand(DoUnloadSound, Args(key));
+}
+bool StartSound(const std::wstring& key) {
+  Note("StartSound", key);
+  return RunCommand(DoStartSound, Args(key));
+}
+bool PauseSound(const std::wstring& key) {
+  Note("PauseSound", key);
+  return RunCommand(DoPauseSound, Args(key));
+}
+bool PauseAllSounds() {
+  Note("PauseAllSounds");
+  return RunCommand(DoPauseAllSounds, CXAudio2::ArgList());
+}
+bool ResumeAllSounds() {
+  Note("ResumeAllSounds");
+  return RunCommand(DoResumeAllSounds, CXAudio2::ArgList());
+}
 
 bool SetSoundVolume(const std::wstring& key, float volume) {
+  Note("SetSoundVolume", key, volume);
   CXAudio2::ArgList a = Args(key);
   a.volume = volume;
   return RunCommand(DoSetSoundVolume, std::move(a));
 }
 
-bool IsSoundStopped(const std::wstring& key) { return RunCommand(DoIsSoundStopped, Args(key)); }
+bool IsSoundStopped(const std::wstring& key) {
+  Note("IsSoundStopped", key);
+  return RunCommand(DoIsSoundStopped, Args(key));
+}
 
 bool SetAllSoundParams(const AudioEffectParams& params) {
   CXAudio2::ArgList a;

@@ -3,6 +3,7 @@
 // false and changes nothing. Sounds are keyed by name (their file name).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "AudioEffectParams.h"
@@ -30,3 +31,15 @@ bool SetAllSoundParams(const AudioEffectParams& params);
 // Whether the engine is up (waits for its set-up like a command). Lets the
 // auto mode tell "the voice still plays" from "there is no sound at all".
 bool IsAudioUp();
+
+// Test seam: sees every command as it is issued (before it runs), whether
+// or not the engine is up. `what` is the command's name ("LoadSoundFile",
+// "UnloadSound", "StartSound", "PauseSound", "SetSoundVolume",
+// "IsSoundStopped", "PauseAllSounds", "ResumeAllSounds").
+struct SoundCommandNote {
+  const char* what = "";
+  std::wstring key;
+  float volume = 0.0f;
+  bool loop = false;
+};
+void SetSoundCommandObserver(std::function<void(const SoundCommandNote&)> observer);

@@ -237,6 +237,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
                D3DFORMAT indexFormat, const void* vertices, UINT stride);
   HRESULT DrawFixedFunction(UINT stride, UINT vertexBytes);
+  void TraceDraw(const void* vertices, UINT stride);
   HRESULT DrawProgram(UINT stride);
   // Links or finds the program of the current shader pair; false when the
   // pair does not link.
@@ -338,6 +339,8 @@ class Direct3D final : public ComObject<IDirect3D9Ex> {
 // A forced result for the call, or S_OK with `forced` false.
 HRESULT TakeInjected(Call call, bool& forced);
 void CountCall(Call call);
+bool TracingDraws();
+void RecordDraw(const DrawRecord& record);
 void RecordCreateAttempt(const CreateAttempt& attempt);
 void ApplyCapsHook(D3DCAPS9& caps);
 bool FormatHookAccepts(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);

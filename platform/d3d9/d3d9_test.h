@@ -100,4 +100,16 @@ int ShownFrames();
 void CapturePresents(bool on);
 bool TakePresentCapture(std::vector<D3DCOLOR>& pixels, UINT& width, UINT& height);
 
+// The draw-call trace: while on, every draw that reaches the device is
+// recorded with what it drew from and into.
+struct DrawRecord {
+  IDirect3DBaseTexture9* textures[2] = {};  // stages 0 and 1 (not referenced)
+  IDirect3DTexture9* targetTexture = nullptr;  // the texture drawn into; null for the back buffer
+  bool toBackBuffer = false;
+  float firstVertex[2] = {};  // x, y of the first vertex as handed over
+  D3DCOLOR firstDiffuse = 0;  // of the first vertex, when it has one
+};
+void TraceDraws(bool on);
+std::vector<DrawRecord> TakeDrawTrace();
+
 }  // namespace plat::d3d9

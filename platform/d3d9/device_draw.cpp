@@ -371,6 +371,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   if (!ResolveShaders()) return D3DERR_INVALIDCALL;
   HRESULT hr = haveProgram_ ? DrawProgram(stride) : DrawFixedFunction(stride, 0);
   if (FAILED(hr)) return hr;
+  if (TracingDraws()) TraceDraw(vertices, stride);
   if (indices) {
     std::size_t indexBytes = std::size_t(count) * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
     f.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -382,6 +383,20 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   }
   f.BindVertexArray(0);
   return D3D_OK;
+}
+
+void Device::TraceDraw(const void* vertices, UINT stride) {
+  DrawRecord r;
+  r.textures[0] = textures_[0];
+  r.textures[1] = textures_[1];
+  r.toBackBuffer = renderTarget_ == backBuffer_;
+  r.targetTexture = renderTarget_ ? renderTarget_->container : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+  if (stride >= 8) std::memcpy(r.firstVertex, bytes, 8);
+  // Pre-transformed vertices carry their colour right after x, y, z, rhw.
+  if (!declaration_ && (fvf_ & D3DFVF_XYZRHW) && (fvf_ & D3DFVF_DIFFUSE) && stride >= 20)
+    std::memcpy(&r.firstDiffuse, bytes + 16, 4);
+  RecordDraw(r);
 }
 
 HRESULT Device::DrawFixedFunction(UINT stride, UINT) {

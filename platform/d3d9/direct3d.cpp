@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -139,7 +140,34 @@ void ClearCreateAttempts() {
   S().attempts.clear();
 }
 
+namespace {
+std::atomic<bool> g_tracing{false};
+std::mutex g_traceMutex;
+std::vector<DrawRecord> g_trace;
+}  // namespace
+
+void TraceDraws(bool on) {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_tracing = on;
+  g_trace.clear();
+}
+
+bool TracingDraws() { return g_tracing; }
+
+void RecordDraw(const DrawRecord& record) {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_trace.push_back(record);
+}
+
+std::vector<DrawRecord> TakeDrawTrace() {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  std::vector<DrawRecord> out;
+  out.swap(g_trace);
+  return out;
+}
+
 void ResetTestState() {
+  TraceDraws(false);
   ClearInjectedResults();
   ResetCallCounts();
   ClearCreateAttempts();

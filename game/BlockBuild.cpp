@@ -1,0 +1,4 @@
+#include "Title.h"
+void CTitle::BuildBlock() {}
+void CTitle::ClearBlock(std::int32_t) {}
+void CTitle::BuildBlockOnce() {}

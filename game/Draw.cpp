@@ -1,0 +1,3 @@
+#include "Title.h"
+void CTitle::Draw() {}
+void CTitle::DrawOptionsPanel() {}

@@ -1,0 +1,2 @@
+#include "Title.h"
+bool CTitle::HandleAdvance() { return false; }

@@ -1,0 +1,145 @@
+#include <exception>
+
+#include "Config.h"
+#include "ErrorLog.h"
+#include "NumberRead.h"
+#include "SceneLoaderGame.h"
+#include "Speaker.h"
+#include "StartTitleScene.h"
+#include "Title.h"
+#include "input.h"
+#include "text.h"
+#include "window.h"
+
+namespace {
+// Where the quad draws its picture, measured with its corner 0 at (0, 0).
+void MeasureAtOrigin(CQuad& quad, float& width, float& height) {
+  quad.position[0] = 0.0f;
+  quad.position[1] = 0.0f;
+  quad.Update();
+  float c[8];
+  quad.GetScreenCorners(c);
+  width = c[2] - c[0];
+  height = c[5] - c[1];
+}
+
+void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
+  for (D3DCOLOR& d : quad.diffuse) d = colour;
+}
+}  // namespace
+
+bool CTitle::Init() {
+  try {
+    if (!LoadScenes(*this)) return false;
+    CGame& game = GetGame();
+    CDevice* device = &game.device;
+    SetWindowTextW(game.hwnd, L"Now Loading ..");
+
+    if (auto n = ReadInt32(GetStartLabel())) currentBlock = *n;
+    FindBlockByLabel(currentBlock, GetStartLabel());
+    if (!IsBlockIndex(currentBlock)) {
+      WriteErrA("StartLabel names no block of the script: " + plat::WideToUtf8(GetStartLabel()));
+      return false;
+    }
+    startBlock_ = currentBlock;
+    previousBlock = currentBlock;
+    // A pattern that does not compile is logged once and splits nothing.
+    CompileSpeakerPattern(GetSpeakerPattern());
+
+    optionsPanel.windowWidth = ClientWidth;
+    optionsPanel.windowHeight = ClientHeight;
+
+    static const LONG kCodes[kKeyCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, VK_CONTROL, VK_SPACE, VK_PRIOR, VK_NEXT,
+                                           VK_UP,      VK_DOWN,    VK_LEFT,   VK_RIGHT,   VK_TAB,   VK_SHIFT, VK_MENU,
+                                           VK_ESCAPE,  VK_MBUTTON, VK_F1,     VK_F2,      VK_F3,    VK_F4,    VK_F5,
+                                           VK_F6,      VK_F7,      VK_F8,     VK_BACK};
+    keys.assign(kKeyCount, CKey());
+    for (int i = 0; i < kKeyCount; ++i) keys[static_cast<std::size_t>(i)].code = kCodes[i];
+
+    game.LoadTexture(L"DefaultGUI", L"Default\\dxutcontrols.dds");
+    backlogSeparator.assign(2 * static_cast<std::size_t>(CharsPerLine), L'-');
+
+    static const wchar_t* const kSkins[] = {
+        L"Default\\color.dds", L"Default\\s0.dds",   L"Default\\s1.dds",   L"Default\\s2.dds",   L"Default\\s3.dds",
+        L"Default\\v1.dds",    L"Default\\v2.dds",   L"Default\\v3.dds",   L"Default\\b1.dds",   L"Default\\b2.dds",
+        L"Default\\b3.dds",    L"Default\\top1.dds", L"Default\\top2.dds", L"Default\\top3.dds", L"Default\\btm1.dds",
+        L"Default\\btm2.dds",  L"Default\\btm3.dds", L"Default\\auto.dds", L"Default\\r1.dds",   L"Default\\r2.dds",
+        L"Default\\r3.dds",    L"Default\\l1.dds",   L"Default\\l2.dds",   L"Default\\l3.dds",   L"Default\\yes1.dds",
+        L"Default\\no1.dds",   L"Default\\yes2.dds", L"Default\\no2.dds",  L"Default\\yes3.dds", L"Default\\no3.dds",
+        L"Default\\close.dds"};
+    for (const wchar_t* skin : kSkins) game.LoadTexture(skin, skin);
+
+    backlogPages.emplace_back();
+    transitionFade.Init(device, L"DefaultRenderTargetTex");
+
+    quitDialog.Init(L"Default\\close.dds", device);
+    yesButton.Init(L"Default\\yes1.dds", device);
+    noButton.Init(L"Default\\no1.dds", device);
+    float dw = 0, dh = 0, yw = 0, yh = 0, nw = 0, nh = 0;
+    MeasureAtOrigin(quitDialog, dw, dh);
+    const float X = (static_cast<float>(ScreenWidth) - dw) * 0.5f;
+    const float Y = (static_cast<float>(ScreenHeight) - dh) * 0.5f;
+    quitDialog.position[0] = X;
+    quitDialog.position[1] = Y;
+    MeasureAtOrigin(yesButton, yw, yh);
+    yesButton.position[0] = X + yw * 0.5f - 16.0f;
+    yesButton.position[1] = Y + dh - yh - 16.0f;
+    yesButtonPos = FloatPoint{yesButton.position[0], yesButton.position[1]};
+    MeasureAtOrigin(noButton, nw, nh);
+    noButton.position[0] = X + (dw + nw) * 0.5f - 16.0f;
+    noButton.position[1] = Y + dh - nh - 16.0f;
+
+    const float W = static_cast<float>(ScreenWidth);
+    const float H = static_cast<float>(ScreenHeight);
+    olderPageButton.Init(L"Default\\l1.dds", device);
+    olderPageButton.position[0] = W - 54.0f;
+    olderPageButton.position[1] = 0.0f;
+    SetDiffuse(olderPageButton, 0x64FFFFFFu);
+    newerPageButton.Init(L"Default\\r1.dds", device);
+    newerPageButton.position[0] = W - 36.0f;
+    newerPageButton.position[1] = 0.0f;
+    SetDiffuse(newerPageButton, 0x64FFFFFFu);
+
+    backlogBackground.Init(L"Default\\color.dds", device);
+    SetDiffuse(backlogBackground, 0xAA000000u);
+    modeIndicator.Init(L"Default\\auto.dds", device);
+
+    backlogTrack.Init(L"Default\\s0.dds", device);
+    backlogUp.Init(L"Default\\top1.dds", device);
+    backlogDown.Init(L"Default\\btm1.dds", device);
+    backlogThumb.Init(L"Default\\s1.dds", device);
+    backlogTrack.position[0] = W - 16.0f;
+    backlogTrack.position[1] = 16.0f;
+    backlogUp.position[0] = W - 16.0f;
+    backlogUp.position[1] = 0.0f;
+    backlogDown.position[0] = W - 16.0f;
+    backlogDown.position[1] = H - 16.0f;
+
+    nameBox.Create(L"", device);
+    if (nameBox.quad) SetDiffuse(*nameBox.quad, TextColor);
+
+    BuildOptionsPanel();
+    ReadSettingsFiles();
+
+    BuildBlock();
+    RefreshLayout();
+    SetWindowTextW(game.hwnd, GetGameId().c_str());
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+  return true;
+}
+
+bool StartTitleScene() {
+  std::shared_ptr<CTitle> title;
+  try {
+    title = std::make_shared<CTitle>();
+  } catch (const std::exception& e) {
+    WriteErrA(e.what());
+    return false;
+  }
+  if (!title->Init()) return false;
+  RegisterScene(GetGame().scenes, L"TITLE", title);
+  return true;
+}

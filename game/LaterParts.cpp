@@ -1,0 +1,126 @@
+// Operations of the backlog, the options panel, the settings files, the
+// block-placed sliders and the save slots, in the small form the game scene
+// needs until those parts are built: the story runs and can be quit, nothing
+// is remembered between runs yet.
+#include <algorithm>
+
+#include "Config.h"
+#include "Title.h"
+#include "timer.h"
+#include "window.h"
+
+void CTitle::AddToBacklog(std::int32_t block) {
+  if (!IsBlockIndex(block) || blocks[static_cast<std::size_t>(block)].messages.empty()) return;
+  if (std::find(loggedBlocks.begin(), loggedBlocks.end(), block) == loggedBlocks.end()) loggedBlocks.push_back(block);
+}
+
+void CTitle::ResetBacklog() {
+  backlogPages.clear();
+  backlogPages.emplace_back();
+  newestBacklogPage = 0;
+  viewedBacklogPage = 0;
+}
+
+void CTitle::UpdateBacklog(FloatPoint) {}
+void CTitle::DrawBacklog() {}
+
+void CTitle::UpdateViewedBacklogPage() {
+  if (viewedBacklogPage < 0 || static_cast<std::size_t>(viewedBacklogPage) >= backlogPages.size()) return;
+  BacklogPage& page = backlogPages[static_cast<std::size_t>(viewedBacklogPage)];
+  for (auto& line : page.lines) {
+    if (line && line->quad) line->quad->Update();
+  }
+  for (auto& icon : page.voiceIcons) {
+    if (icon) icon->Update();
+  }
+  for (auto& icon : page.jumpIcons) {
+    if (icon) icon->Update();
+  }
+}
+
+void CTitle::BuildOptionsPanel() {}
+void CTitle::UpdateOptionsPanel(FloatPoint) {}
+void CTitle::ReadSettingsFiles() {}
+void CTitle::WriteSettingsFiles() {}
+void CTitle::DragSettingSlider(FloatPoint) {}
+void CTitle::SaveToSlot(const std::wstring&) {}
+bool CTitle::LoadFromSlot(const std::wstring&) { return false; }
+
+void CTitle::RunQuitDialog(FloatPoint cursor) {
+  HWND hwnd = GetGame().hwnd;
+  const float sx = static_cast<float>(ClientWidth) / static_cast<float>(ScreenWidth);
+  const float sy = static_cast<float>(ClientHeight) / static_cast<float>(ScreenHeight);
+  if (!quitGlideStarted) {
+    POINT target{TruncateToInt((yesButtonPos.x + 8.0f) * sx), TruncateToInt((yesButtonPos.y + 8.0f) * sy)};
+    ClientToScreen(hwnd, &target);
+    POINT start{};
+    GetCursorPos(&start);
+    quitCursorGlide = Tween();
+    quitCursorGlide.duration = 200;
+    quitCursorGlide.running = true;
+    quitCursorGlide.from[0] = static_cast<float>(start.x);
+    quitCursorGlide.from[1] = static_cast<float>(start.y);
+    quitCursorGlide.to[0] = static_cast<float>(target.x);
+    quitCursorGlide.to[1] = static_cast<float>(target.y);
+    quitGlideStarted = true;
+  }
+  if (!quitGlideDone) {
+    float p[4];
+    const bool finished = quitCursorGlide.Evaluate(p);
+    SetCursorPos(TruncateToInt(p[0]), TruncateToInt(p[1]));
+    if (finished) quitGlideDone = true;
+  }
+  float yc[8], nc[8];
+  yesButton.GetScreenCorners(yc);
+  noButton.GetScreenCorners(nc);
+  const bool overYes = HitTestQuad(yc, cursor.x, cursor.y);
+  const bool overNo = HitTestQuad(nc, cursor.x, cursor.y);
+  auto show = [](CQuad& quad, const wchar_t* skin) {
+    if (quad.textureName != skin) quad.SetTexture(skin);
+  };
+  if (!yesPressed && !noPressed) {
+    const bool active = IsActive();
+    if (active && overNo) {
+      show(yesButton, L"Default\\yes1.dds");
+      show(noButton, L"Default\\no2.dds");
+    } else if (active && overYes) {
+      show(yesButton, L"Default\\yes2.dds");
+      show(noButton, L"Default\\no1.dds");
+    } else {
+      show(yesButton, L"Default\\yes1.dds");
+      show(noButton, L"Default\\no1.dds");
+    }
+  }
+  if (IsActive()) {
+    if (overYes && keys[kKeyLeft].IsTriggered()) {
+      show(yesButton, L"Default\\yes3.dds");
+      yesPressed = true;
+      pressTime = timeGetTime();
+    }
+    if (overNo && keys[kKeyLeft].IsTriggered()) {
+      show(noButton, L"Default\\no3.dds");
+      noPressed = true;
+      pressTime = timeGetTime();
+    }
+  }
+  const DWORD now = timeGetTime();
+  if (yesPressed && now - pressTime >= 100) {
+    QuitConfirmShown = false;
+    PostMessageW(hwnd, WM_APP + 1, 0, 0);
+    yesPressed = false;
+    WriteSettingsFiles();
+  }
+  if (noPressed && now - pressTime >= 100) {
+    QuitConfirmShown = false;
+    quitGlideStarted = false;
+    quitGlideDone = false;
+    noPressed = false;
+    show(noButton, L"Default\\no1.dds");
+  }
+}
+
+// Until the eviction itself is built, only the bookkeeping starts again.
+void CTitle::ReleaseBlockTextures() {
+  loggedBlocks.clear();
+  ResetBacklog();
+}

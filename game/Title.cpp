@@ -1,0 +1,199 @@
+#include "Title.h"
+
+#include <algorithm>
+
+#include "Config.h"
+#include "NumberRead.h"
+#include "window.h"
+
+bool FullscreenRequest = false;
+bool TextureRebuildRequest = false;
+
+CTitle::CTitle() : textDelay(TextDelayMax / 2), autoWait(AutoWaitMax / 2) {}
+
+CTitle::~CTitle() = default;
+
+void CTitle::FindBlockByLabel(std::int32_t& index, const std::wstring& text) const {
+  if (text.empty()) return;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i].label.empty() && blocks[i].label == text) {
+      index = static_cast<std::int32_t>(i);
+      return;
+    }
+  }
+}
+
+std::int32_t CTitle::ResolveBlockRef(const std::wstring& ref) const {
+  std::int32_t value = ReadInt32(ref).value_or(-1);
+  FindBlockByLabel(value, ref);
+  return value;
+}
+
+int CTitle::WindowImageIndex() const {
+  if (!IsBlockIndex(currentBlock)) return -1;
+  const ScriptBlock& b = Current();
+  const std::wstring& window = GetMessageWindowImage();
+  for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
+    if (b.imageQuads[i] && b.imageQuads[i]->textureName == window) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool CTitle::IsActive() {
+  HWND hwnd = GetGame().hwnd;
+  return hwnd && GetActiveWindow() == hwnd;
+}
+
+bool CTitle::TextFinished(const ScriptBlock& block) {
+  for (const auto& font : block.flowFonts) {
+    if (font && !font->fadeDone.empty() && font->fadeDone.back() == 0) return false;
+  }
+  return true;
+}
+
+int CTitle::OverlayIndex(const ScriptBlock& block, std::size_t position) {
+  if (position >= block.effects.size()) return -1;
+  const std::int32_t kind = block.effects[position].kind;
+  int n = 0;
+  for (std::size_t i = 0; i < position; ++i) {
+    if (block.effects[i].kind == kind) ++n;
+  }
+  std::size_t size = 0;
+  switch (kind) {
+    case kEffectFade: size = block.fades.size(); break;
+    case kEffectPeephole: size = block.peepholes.size(); break;
+    case kEffectCutIn: size = block.cutIns.size(); break;
+    default: return -1;
+  }
+  return static_cast<std::size_t>(n) < size ? n : -1;
+}
+
+void CTitle::ShowSystemCursor(LPCWSTR id) {
+  SetCursor(static_cast<HCURSOR>(LoadImageW(nullptr, id, IMAGE_CURSOR, 0, 0, LR_SHARED)));
+}
+
+FloatPoint CTitle::ReadCursor() {
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(GetGame().hwnd, &p);
+  const LONG x = std::clamp<LONG>(p.x, 0, std::max(ClientWidth, 0));
+  const LONG y = std::clamp<LONG>(p.y, 0, std::max(ClientHeight, 0));
+  return FloatPoint{static_cast<float>(x), static_cast<float>(y)};
+}
+
+void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
+  if (!IsBlockIndex(currentBlock)) return;
+  // Every start-label resolution uses the block Init chose, so a label that
+  // names nothing cannot lead out of the script.
+  const std::int32_t T = startBlock_;
+  const std::int32_t N = ResolveBlockRef(Current().next);
+  const std::int32_t A = ResolveBlockRef(Current().altNext);
+  auto replayOff = [this] { replayEndBlock = -1; };
+  auto modesOff = [this] {
+    skipMode = false;
+    autoMode = false;
+  };
+
+  if (N == kBlockStay && pendingJump == -1 && !optionsPanel.listPlay) return;
+
+  {
+    const ScriptBlock& b = Current();
+    std::wstring joined;
+    for (const MsgLine& m : b.messages) joined += m.text;
+    blockText = std::move(joined);
+  }
+
+  if (replayEndBlock == -1) {
+    unlockedBlocks.insert(currentBlock);
+    if (std::find(loggedBlocks.begin(), loggedBlocks.end(), currentBlock) == loggedBlocks.end()) {
+      if (!Current().messages.empty()) {
+        AddToBacklog(currentBlock);
+      } else {
+        loggedBlocks.push_back(currentBlock);
+      }
+    }
+  }
+
+  if (pendingJump == -1) {
+    const ScriptBlock& b = Current();
+    if (currentBlock == replayEndBlock) {
+      pendingJump = replayReturnBlock;
+      replayOff();
+      modesOff();
+    } else {
+      if (static_cast<std::size_t>(currentBlock) + 1 >= blocks.size() && b.next.empty()) {
+        pendingJump = T;
+        replayOff();
+        modesOff();
+      }
+      if (N == kBlockLeaveBySelf && !b.altNext.empty()) {
+        pendingJump = A;
+        if (A == T) {
+          replayOff();
+          modesOff();
+        }
+      }
+    }
+  }
+
+  if (optionsPanel.listPlay && !optionsPanel.playList.empty()) {
+    auto& list = optionsPanel.playList;
+    std::int32_t& cursorRow = optionsPanel.listCursor;
+    if (cursorRow < 0 || static_cast<std::size_t>(cursorRow) >= list.size()) cursorRow = 0;
+    pendingJump = list[static_cast<std::size_t>(cursorRow)]->block;
+    replayOff();
+    cursorRow = static_cast<std::size_t>(cursorRow) + 1 >= list.size() ? 0 : cursorRow + 1;
+  }
+
+  previousBlock = currentBlock;
+  const bool hadNext = !Current().next.empty();
+  ClearBlock(currentBlock);
+
+  if (hadNext && N != kBlockLeaveBySelf) {
+    if (N == kBlockStart) {
+      currentBlock = T;
+      replayOff();
+      modesOff();
+    } else {
+      currentBlock = N;
+    }
+  } else {
+    currentBlock = currentBlock + 1;
+  }
+  if (pendingJump != -1) {
+    currentBlock = pendingJump;
+    pendingJump = -1;
+  }
+  // A reference that names no block ends the script: back to the start.
+  if (!IsBlockIndex(currentBlock)) {
+    currentBlock = T;
+    modesOff();
+  }
+  if (currentBlock == T) replayOff();
+
+  MouseWheelDelta = 0;
+  buttonHovered = false;
+  autoTimerArmed = false;
+  textComplete = false;
+  pulsePhase = false;
+  clickPending = false;
+  buttonTransition = false;
+  pulseTimerArmed = false;
+  exitAnimation = false;
+  textPulse = Tween();
+  layerPoints.clear();
+
+  BuildBlock();
+  if (Current().stopSkip) modesOff();
+  RefreshLayout();
+  UpdateButtonSkins(cursor);
+  if (ReadInt32(Current().next).value_or(-1) == kBlockLeaveBySelf) HandleAdvance();
+  RefreshLayout();
+}
+
+bool CTitle::SkipStep(FloatPoint cursor) {
+  if (!IsActive() || !skipMode) return false;
+  if (!skipUnread && !unlockedBlocks.count(currentBlock)) return false;
+  AdvanceToNextBlock(cursor);
+  return true;
+}

@@ -1,0 +1,263 @@
+// The game scene: owns the loaded script, shows one block at a time, holds
+// every mode flag, setting and interface object of the running story, and
+// moves from block to block.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BacklogPage.h"
+#include "FlowFont.h"
+#include "Font.h"
+#include "Game.h"
+#include "Key.h"
+#include "OptionsPanel.h"
+#include "Overlays.h"
+#include "Quad.h"
+#include "ScriptRecords.h"
+#include "Tween.h"
+
+struct FloatPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// Blocks already shown; skip mode and image conditions consult it.
+using UnlockedBlocks = std::set<std::int32_t>;
+
+// Indices into CTitle::keys.
+enum KeyIndex : int {
+  kKeyLeft = 0,
+  kKeyRight = 1,
+  kKeyEnter = 2,
+  kKeyCtrl = 3,
+  kKeySpace = 4,
+  kKeyPageUp = 5,
+  kKeyPageDown = 6,
+  kKeyUp = 7,
+  kKeyDown = 8,
+  kKeyArrowLeft = 9,
+  kKeyArrowRight = 10,
+  kKeyTab = 11,
+  kKeyShift = 12,
+  kKeyAlt = 13,
+  kKeyEsc = 14,
+  kKeyMiddle = 15,
+  kKeyF1 = 16,  // F1..F8 are 16..23
+  kKeyBackspace = 24,
+  kKeyCount = 25,
+};
+
+// Special block numbers of a block reference.
+constexpr std::int32_t kBlockStay = -2;
+constexpr std::int32_t kBlockStart = -3;
+constexpr std::int32_t kBlockLeaveBySelf = -4;
+
+// Bits of CTitle::sliderKind.
+constexpr std::uint8_t kSliderVolume = 1;
+constexpr std::uint8_t kSliderTextDelay = 2;
+constexpr std::uint8_t kSliderAutoWait = 4;
+
+// Set by the hotkeys, acted on later in the same frame.
+extern bool FullscreenRequest;
+extern bool TextureRebuildRequest;
+
+class CTitle : public CScene {
+ public:
+  // The configuration must have been read: the text delay and the auto wait
+  // start at half their maximum.
+  CTitle();
+  ~CTitle() override;
+  CTitle(const CTitle&) = delete;
+  CTitle& operator=(const CTitle&) = delete;
+
+  void Draw() override;
+  void Update() override;
+
+  // Start-up: loads the script, the interface and the settings, builds and
+  // shows the start block. False when the script did not load, the start
+  // block names no block, or an exception was raised (logged).
+  bool Init();
+
+  // ---- Navigation --------------------------------------------------------
+  // Leaves `index` unchanged when no block's label equals a non-empty text.
+  void FindBlockByLabel(std::int32_t& index, const std::wstring& text) const;
+  void AdvanceToNextBlock(FloatPoint cursor);
+  bool SkipStep(FloatPoint cursor);
+
+  // ---- Blocks ------------------------------------------------------------
+  void BuildBlock();
+  void ClearBlock(std::int32_t index);
+  void StartBlockSounds();
+  void StopExitSounds(std::int32_t index);
+  void RefreshLayout();
+
+  // ---- Exit animation and tweens -----------------------------------------
+  // True while the caller must not advance.
+  bool HandleAdvance();
+  void UpdateTweens();
+
+  // ---- Buttons -----------------------------------------------------------
+  void UpdateButtonSkins(FloatPoint cursor);
+  // Runs the command of `clickedButton`. True when the command left the
+  // block (the frame ends).
+  bool RunButtonCommand(FloatPoint cursor);
+
+  // ---- Backlog, options panel, settings, save slots ----------------------
+  void AddToBacklog(std::int32_t block);
+  void ResetBacklog();
+  void UpdateBacklog(FloatPoint cursor);
+  void DrawBacklog();
+  // Update of every line quad, voice icon and jump icon of the viewed page.
+  void UpdateViewedBacklogPage();
+  void BuildOptionsPanel();
+  void UpdateOptionsPanel(FloatPoint cursor);
+  void DrawOptionsPanel();
+  void ReadSettingsFiles();
+  void WriteSettingsFiles();
+  void RunQuitDialog(FloatPoint cursor);
+  void DragSettingSlider(FloatPoint cursor);
+  // Save and load of the slot named by a button's argument 1; a load that
+  // succeeded answers true (the jump rule follows).
+  void SaveToSlot(const std::wstring& slot);
+  bool LoadFromSlot(const std::wstring& slot);
+  void ReleaseBlockTextures();
+
+  // ---- Shared helpers ----------------------------------------------------
+  // A block reference: a decimal number (-1 when none can be read), replaced
+  // by the index of the first block whose label equals the text.
+  std::int32_t ResolveBlockRef(const std::wstring& ref) const;
+  bool IsBlockIndex(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < blocks.size();
+  }
+  // The start block as the start label named it at start-up.
+  std::int32_t StartBlock() const { return startBlock_; }
+  ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
+  const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
+  // Index in the current block's images of the first quad showing the
+  // message-window image; -1 when it has none.
+  int WindowImageIndex() const;
+  // Whether the main window is the active window.
+  static bool IsActive();
+  // Every text of the block complete: each CFlowFont's last glyph has
+  // reached its end colour (one without glyphs counts as finished).
+  static bool TextFinished(const ScriptBlock& block);
+  // The entry of the overlay list of effect `position`'s kind that belongs
+  // to it, or -1 when the list has no such entry.
+  static int OverlayIndex(const ScriptBlock& block, std::size_t position);
+  // Shows one of the shared system cursors (IDC_ARROW, IDC_WAIT, ...).
+  static void ShowSystemCursor(LPCWSTR id);
+  // The cursor in client pixels, clamped to the client area.
+  static FloatPoint ReadCursor();
+
+  // ---- Members -----------------------------------------------------------
+  std::vector<CKey> keys;
+  std::vector<ScriptBlock> blocks;
+  std::int32_t currentBlock = 0;
+  std::int32_t pendingJump = -1;
+  std::int32_t previousBlock = -1;
+  std::int32_t replayReturnBlock = -1;
+  std::int32_t grabbedSlider = -1;
+  std::int32_t newestBacklogPage = 0;
+  float sliderGrabOffset = -1.0f;
+  float sliderKnobWidth = -1.0f;
+  bool windowHidden = false;
+  bool backlogOpen = false;
+  bool autoMode = false;
+  bool buttonTransition = false;
+  bool backlogThumbDrag = false;
+  bool sliderGrabbed = false;
+  bool skipUnread = false;
+  bool exitAnimation = false;
+  bool noFadeMode = false;
+  bool buttonHovered = false;
+  bool autoTimerArmed = false;
+  bool quitGlideStarted = false;
+  bool quitGlideDone = false;
+  bool messageWindowDrag = false;
+  bool optionsPanelShown = false;
+  Tween quitCursorGlide;
+  Tween channelFade[3];
+  std::int32_t clickedButton = -1;
+  std::int32_t hoveredButton = -1;
+  float grabbedVolume = 1.0f;
+  float channelVolume[3] = {1.0f, 1.0f, 1.0f};
+  float windowOpacity = 1.0f;
+  std::uint32_t textDelay;
+  std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
+  std::int32_t saveSlot = -1;
+  std::int32_t replayEndBlock = -1;
+  std::int32_t viewedBacklogPage = 0;
+  std::int32_t volumeSliderChannel = 0;
+  std::wstring sliderTrackTexture;
+  float sliderTrackCentre = -1.0f;
+  FloatPoint dragAnchor;
+  float thumbGrabToBottom = 0.0f;
+  float thumbGrabToTop = 0.0f;
+  FloatPoint windowOffset;
+  FloatPoint windowOffsetLive;
+  FloatPoint yesButtonPos;
+  std::vector<FloatPoint> layerPoints;
+  float zoom = 1.0f;
+  std::uint32_t autoTimerStart = 0;
+  std::uint32_t pressTime = 0;
+  std::uint32_t buttonPressTime = 0;
+  std::uint32_t pulseTimerStart = 0;
+  bool pulseTimerArmed = false;
+  bool yesPressed = false;
+  bool noPressed = false;
+  bool upPressed = false;
+  bool downPressed = false;
+  bool olderPressed = false;
+  bool newerPressed = false;
+  bool voicePressed = false;
+  bool jumpPressed = false;
+  bool skipMode = false;
+  std::int32_t pressedJumpIcon = -1;
+  std::int32_t pressedVoiceIcon = -1;
+  bool clickPending = false;
+  std::uint32_t autoWait;
+  std::vector<ImageSet> imageSets;
+  std::vector<std::int32_t> loggedBlocks;
+  UnlockedBlocks unlockedBlocks;
+  bool windowed = true;
+  std::wstring channelSound[3];
+  std::wstring replayedVoice;
+  std::wstring messageText;
+  std::wstring backlogSeparator;
+  std::wstring carriedSound[3];
+  std::int32_t carriedSoundMode[3] = {-1, -1, -1};  // every build sets them again
+  CQuad backlogTrack;
+  CQuad backlogUp;
+  CQuad backlogDown;
+  CQuad backlogThumb;
+  std::vector<std::shared_ptr<CFont>> saveCaptions;
+  CFade transitionFade;
+  std::wstring blockText;
+  CQuad backlogBackground;
+  CQuad modeIndicator;
+  CQuad olderPageButton;
+  CQuad newerPageButton;
+  CQuad quitDialog;
+  CQuad yesButton;
+  CQuad noButton;
+  Tween textPulse;
+  bool textComplete = false;
+  bool pulsePhase = false;
+  std::vector<BacklogPage> backlogPages;
+  CFont nameBox;
+  float grabbedKnobX = -1.0f;
+  float textDelayKnobX = -1.0f;
+  float autoWaitKnobX = -1.0f;
+  float volumeKnobX[3] = {-1.0f, -1.0f, -1.0f};
+  OptionsPanel optionsPanel;
+
+ private:
+  std::int32_t startBlock_ = 0;
+  // Bounds the out-of-memory rebuild of BuildBlock.
+  int buildAttempts_ = 0;
+  void BuildBlockOnce();
+};
+

@@ -1,0 +1,2 @@
+#include "Title.h"
+void CTitle::UpdateTweens() {}
