@@ -1,8 +1,10 @@
 // Operations of the backlog, the options panel, the settings files, the
 // block-placed sliders and the save slots, in the small form the game scene
 // needs until those parts are built: the story runs and can be quit, nothing
-// is remembered between runs yet.
+// is remembered between runs yet. The quit dialog and the texture release
+// are complete.
 #include <algorithm>
+#include <regex>
 
 #include "Config.h"
 #include "Title.h"
@@ -119,8 +121,37 @@ void CTitle::RunQuitDialog(FloatPoint cursor) {
   }
 }
 
-// Until the eviction itself is built, only the bookkeeping starts again.
+// Evicts what the blocks' records name and what their texts rendered, so a
+// later build loads and renders everything afresh.
 void CTitle::ReleaseBlockTextures() {
   loggedBlocks.clear();
   ResetBacklog();
+  CGame& game = GetGame();
+  CDevice& device = game.device;
+  auto evictText = [&](const std::wstring& key) {
+    if (device.UnloadTexture(key)) game.textTextures.erase(key);
+  };
+  // The built-in splits, whatever the configured pattern says.
+  static const std::wregex kSpeech(L"(.*)(「.*)");
+  static const std::wregex kThought(L"(.*)(（.*)");
+  for (const ScriptBlock& b : blocks) {
+    for (const QuadCmd& q : b.images) {
+      device.UnloadTexture(q.normalSkin);
+      device.UnloadTexture(q.hoverSkin);
+      device.UnloadTexture(q.pressedSkin);
+      device.UnloadTexture(q.argument1);
+    }
+    for (const PosImage& p : b.posImages) device.UnloadTexture(p.texture);
+    std::wstring glyphs;
+    for (const MsgLine& m : b.messages) {
+      std::wsmatch hit;
+      if (std::regex_search(m.text, hit, kSpeech) || std::regex_search(m.text, hit, kThought)) {
+        evictText(hit[1].str());
+        glyphs += hit[2].str();
+      } else {
+        glyphs += m.text;
+      }
+    }
+    for (wchar_t c : glyphs) evictText(std::wstring(1, c));
+  }
 }

@@ -166,8 +166,16 @@ TEST(SingleInstance, PlayerSecondStartEndsQuietly) {
       "Demo\r\n64\r\n48\r\n16\r\nFFFFFFFF\r\n10\r\n0\r\n0\r\n0\r\n0\r\n100\r\n5\r\nwindow.png\r\n100\r\n100\r\n"
       "start\r\n(.+):(.*)\r\n";
   ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(),
-                           {{"Txt\\config.txt", bytes(config)}, {"Txt\\id.txt", bytes("InstanceDemo\r\n")}}));
-  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", bytes("InstanceDemo\r\n")}}));
+                           {{"Txt\\config.txt", bytes(config)},
+                            {"Txt\\id.txt", bytes("InstanceDemo\r\n")},
+                            {"Txt\\scene.txt", bytes("main.txt\r\n")},
+                            {"Txt\\main.txt", bytes("{-1 1 0 -1 -1 start 0\r\n\tmsg a:b\r\n}\r\n")}}));
+  std::vector<PacSourceMember> res = {{"Res\\id.txt", bytes("InstanceDemo\r\n")}};
+  for (const char* effect : {"QUAD_DEFAULT.hlsl", "MESH_DEFAULT.hlsl", "PRIMITIVE_DEFAULT.hlsl"}) {
+    res.push_back({std::string("Res\\HLSL\\") + effect,
+                   bytes(TempDir::ReadFile(std::filesystem::path(ORVO_DEMO_HLSL) / effect))});
+  }
+  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), res));
   ASSERT_TRUE(WritePacFile((game.path() / "ID.pac").string(), {{"ID\\id.txt", bytes("InstanceDemo\r\n")}}));
   std::vector<std::string> env = {"XDG_DATA_HOME=" + home.path().string(), "LC_ALL=C.UTF-8"};
   pid_t first = Spawn({ORVO_PLAYER_PATH}, env, game.path().c_str());
