@@ -1,4 +1,339 @@
+// Building the run-time objects of the current block (its image quads,
+// message text, overlays, sounds and save captions) and releasing them when
+// the block is left.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BlockBuildTest.h"
+#include "Config.h"
+#include "Holders.h"
+#include "NumberRead.h"
+#include "Speaker.h"
 #include "Title.h"
-void CTitle::BuildBlock() {}
-void CTitle::ClearBlock(std::int32_t) {}
-void CTitle::BuildBlockOnce() {}
+#include "UserFiles.h"
+#include "shell.h"
+#include "window.h"
+
+namespace {
+
+// Save captions are kept for slot numbers 0 .. kMaxSaveSlot only, so a
+// script cannot make the caption list arbitrarily long.
+constexpr std::int32_t kMaxSaveSlot = 999;
+// How often a block build that ran out of memory is tried again.
+constexpr int kMaxRebuilds = 2;
+
+int injectedFailures = 0;
+
+void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
+  for (D3DCOLOR& d : quad.diffuse) d = colour;
+}
+
+// Text textures of the block: white on a clear background at the
+// configured height, one per key.
+void MakeTextTexture(const std::wstring& text) {
+  // Nothing can be drawn for an empty text; asking would only log a failure.
+  if (text.empty()) return;
+  GetGame().CreateTextTexture(text, text, -static_cast<LONG>(FontHeight), 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+}
+
+bool IsSlotCommand(const QuadCmd& q) {
+  const std::int32_t command = ReadInt32(q.command).value_or(-1);
+  return command == -14 || command == -15;
+}
+
+// The save file's slot number as an index of CTitle::saveCaptions; -1 when
+// it has none.
+std::int32_t SlotIndex(const QuadCmd& q) {
+  const std::int32_t slot = ReadInt32(q.argument1).value_or(0);
+  return slot >= 0 && slot <= kMaxSaveSlot ? slot : -1;
+}
+
+bool ReadLE32(FILE* f, std::uint32_t& value) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, f) != 4) return false;
+  value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return true;
+}
+
+// UTF-16 units up to the first zero unit as a wide string; an unpaired
+// surrogate becomes U+FFFD.
+std::wstring FromUtf16(const std::vector<std::uint16_t>& units) {
+  std::wstring out;
+  for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    const std::uint32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += static_cast<wchar_t>(0xFFFD);
+    } else {
+      out += static_cast<wchar_t>(u);
+    }
+  }
+  return out;
+}
+
+// The caption stored in the save file of the slot written `slotText`.
+// False when the file does not open, is shorter than its fields and counts
+// say, or stores an empty caption. The slot text is part of the file name,
+// so it must not lead out of the per-user folder.
+bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
+  std::wstring path;
+  if (!UserFilePath(GetTitleName() + L"Save" + slotText + L".dat", path)) return false;
+  FileHolder file(_wfopen(path.c_str(), L"rb"));
+  FILE* f = file.get();
+  if (!f) return false;
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  const std::int64_t size = std::ftell(f);
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
+
+  std::uint32_t block = 0, count = 0, length = 0;
+  if (!ReadLE32(f, block) || !ReadLE32(f, count)) return false;
+  const std::int64_t n = static_cast<std::int32_t>(count);
+  if (n < 0) return false;
+  const std::int64_t lengthAt = 8 + 4 * n;
+  if (lengthAt + 4 > size) return false;
+  if (std::fseek(f, static_cast<long>(lengthAt), SEEK_SET) != 0) return false;
+  if (!ReadLE32(f, length) || length == 0) return false;
+  if (lengthAt + 4 + 2 * static_cast<std::int64_t>(length) > size) return false;
+
+  std::vector<std::uint16_t> units(length);
+  std::vector<unsigned char> bytes(2 * static_cast<std::size_t>(length));
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  caption = FromUtf16(units);
+  return true;
+}
+
+// Empties the run-time lists of a block, the name box and the message text;
+// cannot fail.
+void ReleaseRuntimeObjects(ScriptBlock& b, CFont& nameBox, std::wstring& messageText) noexcept {
+  for (QuadCmd& q : b.images) {
+    q.moves.clear();
+    q.colourTweens.clear();
+  }
+  b.imageQuads.clear();
+  b.posImageQuads.clear();
+  b.flowFonts.clear();
+  b.fades.clear();
+  b.peepholes.clear();
+  b.cutIns.clear();
+  if (nameBox.quad) {
+    nameBox.quad->textureName.clear();
+    nameBox.quad->FitToTexture();
+    SetDiffuse(*nameBox.quad, TextColor);
+  }
+  messageText.clear();
+}
+
+}  // namespace
+
+void InjectBlockBuildFailures(int count) { injectedFailures = count; }
+
+void CTitle::BuildBlock() {
+  if (!IsBlockIndex(currentBlock)) return;
+  for (buildAttempts_ = 0;; ++buildAttempts_) {
+    try {
+      BuildBlockOnce();
+      return;
+    } catch (const std::bad_alloc&) {
+      // Not logged: the log itself may need memory.
+    }
+    // Start again from a clean cache. Nothing here may throw: a second
+    // shortage during the recovery must still leave an empty block.
+    try {
+      ReleaseBlockTextures();
+    } catch (...) {
+    }
+    try {
+      ClearBlock(currentBlock);
+    } catch (...) {
+      ReleaseRuntimeObjects(Current(), nameBox, messageText);
+    }
+    // A shortage that persists leaves the block without objects; it can still
+    // be left like any other block.
+    if (buildAttempts_ >= kMaxRebuilds) return;
+  }
+}
+
+void CTitle::BuildBlockOnce() {
+  CGame& game = GetGame();
+  CDevice* device = &game.device;
+  ScriptBlock& b = Current();
+
+  // Images and buttons, with every skin they may show loaded up front.
+  if (b.imageQuads.empty()) {
+    b.imageQuads.resize(b.images.size());
+    for (std::size_t i = 0; i < b.images.size(); ++i) {
+      const QuadCmd& q = b.images[i];
+      for (const std::wstring* name : {&q.normalSkin, &q.hoverSkin, &q.pressedSkin, &q.argument1}) {
+        if (!name->empty()) game.LoadTexture(*name, *name);
+      }
+      auto quad = MakeQuad();
+      quad->Init(q.normalSkin, device);
+      quad->position[0] = q.x;
+      quad->position[1] = q.y;
+      b.imageQuads[i] = std::move(quad);
+    }
+  }
+
+  if (b.posImageQuads.empty()) {
+    b.posImageQuads.resize(b.posImages.size());
+    for (std::size_t i = 0; i < b.posImages.size(); ++i) {
+      const PosImage& p = b.posImages[i];
+      if (!p.texture.empty()) game.LoadTexture(p.texture, p.texture);
+      auto quad = MakeQuad();
+      quad->Init(p.texture, device);
+      quad->position[0] = p.x;
+      quad->position[1] = p.y;
+      b.posImageQuads[i] = std::move(quad);
+    }
+  }
+
+  // The message text: speaker names go to the name box, the speech becomes
+  // one glyph per character.
+  if (!b.messages.empty() && b.flowFonts.empty()) {
+    for (const MsgLine& m : b.messages) {
+      if (m.text.empty()) continue;
+      std::wstring name, speech;
+      if (SplitSpeaker(m.text, name, speech)) {
+        MakeTextTexture(name);
+        if (nameBox.quad) {
+          nameBox.quad->textureName = name;
+          nameBox.quad->FitToTexture();
+        }
+        messageText += speech;
+      } else {
+        messageText += m.text;
+      }
+    }
+    std::vector<std::wstring> keys;
+    keys.reserve(messageText.size());
+    for (wchar_t c : messageText) {
+      keys.emplace_back(1, c);
+      MakeTextTexture(keys.back());
+    }
+    auto text = MakeFlowFont();
+    text->device = device;
+    if (text->Create(keys.data(), keys.size())) text->StartReveal(textDelay);
+    text->Layout(TextOffsetX, TextOffsetY, CharsPerLine);
+    if (noFadeMode) {
+      text->StartFade(TextColor, TextColor, 0);
+    } else {
+      text->StartFade(0xFFFFFFFFu - TextColor, TextColor, textDelay + 400);
+    }
+    b.flowFonts.assign(1, std::move(text));
+  }
+
+  // Overlays; the exit animation starts them.
+  for (const EffectCmd& e : b.effects) {
+    switch (e.kind) {
+      case kEffectFade: {
+        auto fade = MakeFade();
+        fade->Init(device, L"Default\\color.dds");
+        b.fades.push_back(std::move(fade));
+        break;
+      }
+      case kEffectPeephole: {
+        auto peephole = MakePeephole();
+        AttachOverlay(*peephole, device);
+        peephole->colour = e.colour;
+        peephole->textureKey = L"Default\\color.dds";
+        b.peepholes.push_back(std::move(peephole));
+        break;
+      }
+      case kEffectCutIn: {
+        auto cutIn = MakeCutIn();
+        AttachOverlay(*cutIn, device);
+        cutIn->colour = e.colour;
+        cutIn->textureKey = L"DefaultRenderTargetTex";
+        b.cutIns.push_back(std::move(cutIn));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  if (injectedFailures > 0) {
+    --injectedFailures;
+    throw std::bad_alloc();
+  }
+
+  StartBlockSounds();
+
+  // What depends on the buttons: slot numbers, fade-in images, the message
+  // window's opacity and the knobs of setting sliders.
+  bool hasSlotButtons = false;
+  std::int32_t highestSlot = 0;
+  float opacity = std::isfinite(windowOpacity) ? windowOpacity : 1.0f;
+  opacity = opacity < 0.0f ? 0.0f : (opacity > 1.0f ? 1.0f : opacity);
+  const D3DCOLOR windowColour = static_cast<D3DCOLOR>(static_cast<int>(255.0f * opacity + 0.5f)) << 24 | 0x00FFFFFFu;
+  const std::wstring& windowImage = GetMessageWindowImage();
+  for (std::size_t i = 0; i < b.images.size(); ++i) {
+    QuadCmd& q = b.images[i];
+    CQuad* quad = i < b.imageQuads.size() ? b.imageQuads[i].get() : nullptr;
+    const std::int32_t command = ReadInt32(q.command).value_or(-1);
+    if (command == -14 || command == -15) {
+      hasSlotButtons = true;
+      const std::int32_t slot = SlotIndex(q);
+      if (slot > highestSlot) highestSlot = slot;
+    }
+    if (!quad) continue;
+    if (q.kind == kQuadFadeIn) SetDiffuse(*quad, 0x00FFFFFFu);
+    if (quad->textureName == windowImage) SetDiffuse(*quad, windowColour);
+
+    const std::int32_t arg2 = ReadInt32(q.argument2).value_or(-1);
+    const float* knob = nullptr;
+    if (volumeKnobX[0] != -1.0f && command == -9 && arg2 == 0) {
+      knob = &volumeKnobX[0];
+    } else if (volumeKnobX[1] != -1.0f && command == -9 && arg2 == 1) {
+      knob = &volumeKnobX[1];
+    } else if (volumeKnobX[2] != -1.0f && command == -9 && arg2 == 2) {
+      knob = &volumeKnobX[2];
+    } else if (textDelayKnobX != -1.0f && command == -10) {
+      knob = &textDelayKnobX;
+    } else if (autoWaitKnobX != -1.0f && command == -11) {
+      knob = &autoWaitKnobX;
+    }
+    if (knob) {
+      q.x = *knob;
+      quad->position[0] = *knob;
+    }
+  }
+
+  // Captions of the save and load buttons, read back from the save files.
+  saveCaptions.resize(static_cast<std::size_t>(highestSlot) + 1);
+  if (hasSlotButtons) {
+    for (const QuadCmd& q : b.images) {
+      if (!IsSlotCommand(q)) continue;
+      const std::int32_t slot = SlotIndex(q);
+      if (slot < 0) continue;
+      std::wstring caption;
+      if (!ReadSaveCaption(q.argument1, caption)) continue;
+      MakeTextTexture(caption);
+      auto font = MakeFont();
+      font->Create(caption, device);
+      if (font->quad) {
+        font->quad->position[0] = q.x + 4.0f;
+        font->quad->position[1] = q.y + 4.0f;
+        font->quad->Update();
+      }
+      saveCaptions[static_cast<std::size_t>(slot)] = std::move(font);
+    }
+  }
+
+  ShowSystemCursor(IDC_ARROW);
+}
+
+void CTitle::ClearBlock(std::int32_t index) {
+  if (!IsBlockIndex(index)) return;
+  if (exitAnimation) StopExitSounds(index);
+  ReleaseRuntimeObjects(blocks[static_cast<std::size_t>(index)], nameBox, messageText);
+}
