@@ -543,6 +543,7 @@ bool IsSoundStopped(const std::wstring& key) {
 }
 
 bool SetAllSoundParams(const AudioEffectParams& params) {
+  Note("SetAllSoundParams");
   CXAudio2::ArgList a;
   a.params = params;
   return RunCommand(DoSetAllSoundParams, std::move(a));

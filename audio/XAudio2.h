@@ -35,7 +35,7 @@ bool IsAudioUp();
 // Test seam: sees every command as it is issued (before it runs), whether
 // or not the engine is up. `what` is the command's name ("LoadSoundFile",
 // "UnloadSound", "StartSound", "PauseSound", "SetSoundVolume",
-// "IsSoundStopped", "PauseAllSounds", "ResumeAllSounds").
+// "IsSoundStopped", "PauseAllSounds", "ResumeAllSounds", "SetAllSoundParams").
 struct SoundCommandNote {
   const char* what = "";
   std::wstring key;

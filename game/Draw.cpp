@@ -1,3 +1,153 @@
+// One frame of the game scene's picture, back to front: the block's images
+// with the message text, indicator and speaker name above the message
+// window, the save captions, the backlog view, the running effect overlays,
+// the quit dialog and the options panel. Placement happened in the layout
+// refresh; here only the order and the visibility are decided.
+#include "Config.h"
 #include "Title.h"
-void CTitle::Draw() {}
-void CTitle::DrawOptionsPanel() {}
+#include "XAudio2.h"
+#include "window.h"
+
+namespace {
+
+// The cursor in client pixels, read now and not clamped: a cursor outside
+// the window must not count as being over an anchor at the edge.
+bool CursorOver(const CQuad& quad) {
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(GetGame().hwnd, &p);
+  float corners[8];
+  quad.GetScreenCorners(corners);
+  return HitTestQuad(corners, static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+void DrawFont(const CFont& font) {
+  if (font.quad) font.quad->Draw();
+}
+
+}  // namespace
+
+void CTitle::Draw() {
+  if (IsBlockIndex(currentBlock)) {
+    ScriptBlock& b = Current();
+    const int windowIndex = WindowImageIndex();
+    const bool cutAtWindow = windowHidden || backlogOpen;
+    auto isRead = [this](const std::wstring& ref) { return unlockedBlocks.count(ResolveBlockRef(ref)) != 0; };
+
+    for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
+      CQuad* quad = b.imageQuads[i].get();
+      if (!quad) continue;
+      const QuadCmd* cmd = i < b.images.size() ? &b.images[i] : nullptr;
+      const bool isWindow = static_cast<int>(i) == windowIndex;
+
+      // The snapshot of the next picture lies right above the image that
+      // marks its last layer.
+      bool atLayer = false;
+      if (exitAnimation && !layerPoints.empty()) {
+        float c[8];
+        quad->GetScreenCorners(c);
+        atLayer = c[0] == layerPoints.back().x && c[1] == layerPoints.back().y;
+      }
+
+      const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
+      bool visible = true;
+      if (condition == kConditionBlockRead) {
+        visible = isRead(cmd->conditionRef);
+        if (visible && cutAtWindow && isWindow) break;
+      } else if (condition == kConditionHoverAnchor) {
+        visible = false;
+        if (IsActive() && !windowHidden && !backlogOpen && !messageWindowDrag) {
+          for (std::size_t a = 0; a < b.imageQuads.size(); ++a) {
+            const CQuad* anchor = b.imageQuads[a].get();
+            if (!anchor || anchor->textureName != cmd->conditionRef) continue;
+            const QuadCmd* anchorCmd = a < b.images.size() ? &b.images[a] : nullptr;
+            const bool anchorShown =
+                !anchorCmd || anchorCmd->conditionKind != kConditionBlockRead || isRead(anchorCmd->conditionRef);
+            visible = anchorShown && CursorOver(*anchor);
+            break;
+          }
+        }
+      } else if (cutAtWindow && isWindow) {
+        break;
+      }
+      if (visible) quad->Draw();
+
+      if (exitAnimation && atLayer) transitionFade.quad.Draw();
+
+      if (isWindow && !windowHidden && !backlogOpen && !b.messages.empty()) {
+        for (const auto& font : b.flowFonts) {
+          if (!font) continue;
+          for (std::size_t g = 0; g < font->glyphs.size() && g < font->shown.size(); ++g) {
+            if (font->shown[g] && font->glyphs[g]) DrawFont(*font->glyphs[g]);
+          }
+        }
+        if (autoMode || skipMode || optionsPanel.listPlay) modeIndicator.Draw();
+        if (nameBox.quad && !nameBox.quad->textureName.empty()) nameBox.quad->Draw();
+      }
+    }
+  }
+
+  for (const auto& caption : saveCaptions) {
+    if (caption) DrawFont(*caption);
+  }
+
+  if (backlogOpen) DrawBacklog();
+
+  if (exitAnimation && IsBlockIndex(currentBlock)) {
+    ScriptBlock& b = Current();
+    for (std::size_t p = 0; p < b.effects.size(); ++p) {
+      const int n = OverlayIndex(b, p);
+      if (n < 0) continue;
+      const auto idx = static_cast<std::size_t>(n);
+      switch (b.effects[p].kind) {
+        case kEffectFade:
+          if (b.fades[idx]) b.fades[idx]->quad.Draw();
+          break;
+        case kEffectPeephole:
+          if (b.peepholes[idx]) b.peepholes[idx]->Draw();
+          break;
+        case kEffectCutIn:
+          if (b.cutIns[idx]) b.cutIns[idx]->quad.Draw();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  if (QuitConfirmShown) {
+    quitDialog.Draw();
+    yesButton.Draw();
+    noButton.Draw();
+  }
+
+  if (optionsPanelShown) DrawOptionsPanel();
+
+  // The panel's audio sliders reach every sound within a frame, whether or
+  // not the panel is open.
+  SetAllSoundParams(optionsPanel.effects);
+}
+
+void CTitle::DrawOptionsPanel() {
+  OptionsPanel& panel = optionsPanel;
+  panel.background.Draw();
+  for (const auto& button : panel.buttons) {
+    if (!button) continue;
+    button->background.Draw();
+    DrawFont(button->caption);
+  }
+  for (const auto& label : panel.labels) {
+    if (label) DrawFont(label->text);
+  }
+  for (auto it = panel.sliderParts.rbegin(); it != panel.sliderParts.rend(); ++it) {
+    if (*it) (*it)->quad.Draw();
+  }
+  constexpr std::size_t kRowsShown = 10;
+  const std::size_t first = panel.listScroll > 0 ? static_cast<std::size_t>(panel.listScroll) : 0;
+  for (std::size_t i = first; i < panel.playList.size() && i < first + kRowsShown; ++i) {
+    PlayListEntry* entry = panel.playList[i].get();
+    if (!entry) continue;
+    entry->background.Draw();
+    DrawFont(entry->label);
+  }
+}
