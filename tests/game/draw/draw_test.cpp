@@ -289,6 +289,17 @@ TEST_F(DrawTest, QuitDialogAndSaveCaptionsDraw) {
   QuitConfirmShown = false;
 }
 
+// The panel's audio sliders reach every sound within a frame, whether or not
+// the panel is shown.
+TEST_F(DrawTest, EveryDrawHandsTheEffectParametersToTheSounds) {
+  ASSERT_TRUE(StartBuilt(kLayered));
+  RecordSounds();
+  title->optionsPanelShown = false;
+  DrawTraced();
+  DrawTraced();
+  EXPECT_EQ(std::count(soundLog.begin(), soundLog.end(), "SetAllSoundParams "), 2) << soundLog.size();
+}
+
 TEST_F(DrawTest, PlayListShowsAtMostTenRowsFromTheScroll) {
   ASSERT_TRUE(StartBuilt("{-2 1 0 -1 -1 start 0\n}\n"));
   CDevice* device = &GetGame().device;
