@@ -252,6 +252,26 @@ std::function<void(Canvas&)> ChoiceButton(char letter, int state) {
   };
 }
 
+// The story's small menu buttons (auto, skip, back, quit), one word each,
+// in the choice buttons' colours so the two read as one set.
+std::function<void(Canvas&)> MenuButton(std::string word, int state) {
+  return [word = std::move(word), state](Canvas& c) {
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    Rgba fill = Argb(0xC81C2C48), border = Rgb(0x90A8D0), ink = Rgb(0xE8EEF8);
+    float line = 1.5f, d = 0;
+    if (state == kHover) fill = Argb(0xE62E4C80), border = Rgb(0xFFD25A), ink = Rgb(0xFFE9A8), line = 2;
+    if (state == kPressed) fill = Argb(0xF014203A), border = Rgb(0xC9A441), ink = Rgb(0xC9B27A), d = 1;
+    c.Fill(RoundRect(1, 1, w - 1, h - 1, 8), fill);
+    c.Fill(Outline(RoundRect(1 + line * 0.5f, 1 + line * 0.5f, w - 1 - line * 0.5f, h - 1 - line * 0.5f,
+                             8 - line * 0.5f),
+                   line),
+           border);
+    const float cell = 2;
+    const float x = std::round((w - TextWidth(word, cell)) * 0.5f) + d, y = std::round((h - 7 * cell) * 0.5f) + d;
+    c.Fill(TextShape(word, x, y, cell), ink);
+  };
+}
+
 void DayBackground(Canvas& c) {
   c.Fill(VerticalStops({{0, Rgb(0x3E7FD0)}, {380, Rgb(0xA8D4F2)}, {600, Rgb(0xD8EEF8)}}));
   c.Fill(Circle(620, 130, 170), Glow(620, 130, 170, Argb(0xC0FFF6C8)));
@@ -393,6 +413,13 @@ std::vector<ImageSpec> AllImages() {
     }
   }
   add("cutin.png", 400, 240, FileFormat::PngRgba, CutInPicture);
+  for (const char* word : {"auto", "skip", "back", "quit"}) {
+    std::string upper(word);
+    for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
+    for (int s = 1; s <= 3; ++s) {
+      add(Numbered(std::string("btn_") + word, s, ".png"), 64, 24, FileFormat::PngRgba, MenuButton(upper, s));
+    }
+  }
   return out;
 }
 

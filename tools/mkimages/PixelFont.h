@@ -13,7 +13,7 @@ namespace mkimages {
 // column between letters).
 float TextWidth(std::string_view text, float cell);
 // The letters of `text` with their top-left corner at (x, y). Letters the
-// font lacks are left blank. Upper-case letters of "ABEINOQSTUY", and "?".
+// font lacks are left blank. Upper-case letters of "ABCEIKNOPQSTUY", and "?".
 Shape TextShape(std::string_view text, float x, float y, float cell);
 
 }  // namespace mkimages
