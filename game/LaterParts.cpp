@@ -8,6 +8,7 @@
 
 #include "Config.h"
 #include "Title.h"
+#include "XAudio2.h"
 #include "timer.h"
 #include "window.h"
 
@@ -23,8 +24,43 @@ void CTitle::ResetBacklog() {
   viewedBacklogPage = 0;
 }
 
-void CTitle::UpdateBacklog(FloatPoint) {}
-void CTitle::DrawBacklog() {}
+// The view's closing and scrolling keys, so an opened view can always be
+// left; the pages hold no lines until the backlog itself is built.
+void CTitle::UpdateBacklog(FloatPoint) {
+  if (!IsActive()) return;
+  if (viewedBacklogPage < 0 || static_cast<std::size_t>(viewedBacklogPage) >= backlogPages.size()) return;
+  BacklogPage& page = backlogPages[static_cast<std::size_t>(viewedBacklogPage)];
+  const std::int32_t perScreen = static_cast<std::int32_t>(ScreenHeight / static_cast<std::int32_t>(FontHeight));
+  const std::int32_t limit = static_cast<std::int32_t>(page.lines.size()) - perScreen;
+  auto close = [this] {
+    backlogThumbDrag = false;
+    backlogOpen = false;
+    if (!replayedVoice.empty()) {
+      UnloadSound(replayedVoice);
+      replayedVoice.clear();
+    }
+    MouseWheelDelta = 0;
+  };
+  if (keys[kKeyRight].IsTriggered()) {
+    close();
+    return;
+  }
+  const DWORD now = timeGetTime();
+  if (MouseWheelDelta > 0 || keys[kKeyPageUp].IsRepeated(now) || keys[kKeyUp].IsRepeated(now)) {
+    if (page.scroll > 0) --page.scroll;
+    MouseWheelDelta = 0;
+  }
+  if (MouseWheelDelta < 0 || keys[kKeyPageDown].IsRepeated(now) || keys[kKeyDown].IsRepeated(now)) {
+    if (page.scroll < limit) {
+      ++page.scroll;
+      MouseWheelDelta = 0;
+    } else {
+      close();
+    }
+  }
+}
+
+void CTitle::DrawBacklog() { backlogBackground.Draw(); }
 
 void CTitle::UpdateViewedBacklogPage() {
   if (viewedBacklogPage < 0 || static_cast<std::size_t>(viewedBacklogPage) >= backlogPages.size()) return;
