@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,7 @@ bool DemoPlayer::Start() {
     return false;
   }
 
+  plat::SetTestTime(clock_);
   // The player's start-up, in its order.
   plat::InitLocale();
   if (!CheckDirectX()) return false;
@@ -150,6 +152,8 @@ int DemoPlayer::BlockLabelled(const std::wstring& label) const {
 
 void DemoPlayer::Step() {
   if (quit_) return;
+  clock_ += 16;
+  plat::SetTestTime(clock_);
   CGame& game = GetGame();
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -164,16 +168,16 @@ void DemoPlayer::Step() {
 }
 
 void DemoPlayer::Run(DWORD ms) {
-  const DWORD start = timeGetTime();
+  const DWORD start = clock_;
   do {
     Step();
-  } while (!quit_ && timeGetTime() - start < ms);
+  } while (!quit_ && clock_ - start < ms);
 }
 
 bool DemoPlayer::RunUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = timeGetTime();
+  const auto start = std::chrono::steady_clock::now();
   while (!done()) {
-    if (quit_ || timeGetTime() - start >= timeoutMs) return done();
+    if (quit_ || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return done();
     Step();
   }
   return true;

@@ -66,10 +66,13 @@ class DemoPlayer {
 
   // ---- The loop ------------------------------------------------------------
   // Drains the messages and runs one frame, as the player's message loop.
+  // The player's clock moves 16 ms a frame, so the transitions take the
+  // same frames however loaded the machine is.
   void Step();
-  // Frames for `ms` milliseconds of real time.
+  // Frames for `ms` milliseconds of the player's clock.
   void Run(DWORD ms);
-  // Frames until `done` holds, at most `timeoutMs`; whether it held.
+  // Frames until `done` holds, at most `timeoutMs` of real time (sounds
+  // play in real time); whether it held.
   bool RunUntil(const std::function<bool()>& done, DWORD timeoutMs);
   // Frames until the current block is `block`.
   bool RunUntilBlock(int block, DWORD timeoutMs = 5000);
@@ -99,6 +102,7 @@ class DemoPlayer {
   std::filesystem::path dataHome_;
   CTitle* title_ = nullptr;
   bool quit_ = false;
+  DWORD clock_ = 1000000;
 };
 
 }  // namespace e2e

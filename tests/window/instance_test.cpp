@@ -196,7 +196,9 @@ TEST(SingleInstance, PlayerSecondStartEndsQuietly) {
   auto started = std::chrono::steady_clock::now();
   pid_t second = Spawn({ORVO_PLAYER_PATH}, env, game.path().c_str());
   EXPECT_EQ(Wait(second), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Generous: under the sanitizers on a loaded machine start-up alone takes
+  // seconds; a second instance that waited for the first would never end.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_FALSE(std::filesystem::exists(folder / "Err.txt")) << TempDir::ReadFile(folder / "Err.txt");
   int status = 0;
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);  // still running
