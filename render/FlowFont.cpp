@@ -48,13 +48,17 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
   // Every glyph is rendered with the same font, so rows are one common line
   // height apart; summing each glyph's own height would let a glyph without
   // a texture (height 0) pull the rest of its column up a line.
+  // A Create that ran out of memory leaves the glyphs it did not make null;
+  // they take no room, like glyphs without a texture.
   float lineHeight = 0.0f;
-  for (const CFont* g : glyphs) lineHeight = std::max(lineHeight, g->GetHeight());
+  for (const CFont* g : glyphs) {
+    if (g) lineHeight = std::max(lineHeight, g->GetHeight());
+  }
   float s = 0.0f;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
     const bool rowStart = perRow != 0 && j % perRow == 0;
-    if (j > 0) s = rowStart ? 0.0f : s + glyphs[j - 1]->GetWidth();
-    if (!glyphs[j]->HasTexture()) continue;
+    if (j > 0) s = rowStart ? 0.0f : s + (glyphs[j - 1] ? glyphs[j - 1]->GetWidth() : 0.0f);
+    if (!glyphs[j] || !glyphs[j]->HasTexture()) continue;
     const float row = perRow != 0 ? static_cast<float>(j / perRow) : 0.0f;
     glyphs[j]->quad->position[0] = x0 + s;
     glyphs[j]->quad->position[1] = y0 + row * lineHeight;
@@ -104,7 +108,7 @@ void CFlowFont::Update() {
     if (!shown[i]) continue;
     float v[4];
     fadeDone[i] = colour[i].Evaluate(v) ? 1 : 0;
-    CQuad* q = glyphs[i]->quad;
+    CQuad* q = glyphs[i] ? glyphs[i]->quad : nullptr;
     if (!q) continue;
     const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
     for (D3DCOLOR& d : q->diffuse) d = c;
@@ -120,7 +124,7 @@ void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<C
 
 void CFlowFont::Draw() {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (shown[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
+    if (shown[i] && glyphs[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
   }
 }
 

@@ -96,6 +96,27 @@ TEST_F(FlowFontTest, NoGlyphsIsHarmless) {
   EXPECT_TRUE(flow.AllShown());
 }
 
+// A Create cut short by running out of memory leaves null glyphs behind; the
+// text is still laid out, revealed and drawn around them.
+TEST_F(FlowFontTest, GlyphsACutShortCreateDidNotMakeAreSkipped) {
+  Make(4);
+  for (std::size_t j : {1, 3}) {
+    delete flow.glyphs[j];
+    flow.glyphs[j] = nullptr;
+  }
+  flow.StartReveal(0);
+  flow.StartFade(0xFF000000, 0xFFFFFFFF, 0);
+  flow.Layout(100, 400, 0);
+  EXPECT_EQ(At(0), (std::pair<float, float>(100, 400)));
+  EXPECT_EQ(At(2), (std::pair<float, float>(120, 400)));
+  flow.Update();
+  f.device->device->BeginScene();
+  flow.Draw();
+  f.device->device->EndScene();
+  EXPECT_TRUE(flow.AllShown());
+  EXPECT_EQ(flow.glyphs[2]->quad->diffuse[0], 0xFFFFFFFFu);
+}
+
 // Glyph k appears at the first frame at least one delay after the frame
 // that showed glyph k - 1; the end mark one more delay after the last.
 TEST_F(FlowFontTest, RevealFollowsTheDelayAtFrameBoundaries) {
