@@ -67,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\tsnd bgm01.xwma\n\tsnd bgm02.xwma 1 1\n", "\tsnd -1 1 0\n\tsnd bgm02.xwma 1 1\n"},
                     {"LoadSoundFile bgm02.xwma loop", "SetSoundVolume bgm02.xwma 0.50", "StartSound bgm02.xwma",
                      "LoadSoundFile bgm01.xwma loop", "SetSoundVolume bgm01.xwma 0.25", "StartSound bgm01.xwma"}},
+        // The block names a new sound on channel 0 and then carries the old
+        // one: the carrying record unloads the new sound again, and the
+        // carried one is loaded and started in its place.
+        ChannelCase{"CarryAfterANewSoundGivesWayToTheCarried",
+                    {"\tsnd bgm01.xwma\n", "\tsnd bgm02.xwma\n\tsnd -1 1 0\n"},
+                    {"UnloadSound bgm01.xwma", "LoadSoundFile bgm02.xwma loop", "SetSoundVolume bgm02.xwma 0.25",
+                     "StartSound bgm02.xwma", "UnloadSound bgm02.xwma", "LoadSoundFile bgm01.xwma loop",
+                     "SetSoundVolume bgm01.xwma 0.25", "StartSound bgm01.xwma"}},
         ChannelCase{"LastRecordOfTheChannelIsCarried",
                     {"\tsnd bgm01.xwma 1 1\n\tsnd bgm02.xwma 1 1\n", "\tsnd -1 1 1 1\n"},
                     {"LoadSoundFile bgm02.xwma loop", "SetSoundVolume bgm02.xwma 0.50", "StartSound bgm02.xwma"}},
