@@ -75,7 +75,9 @@ TEST_F(Navigation, NextBlockTable) {
     EXPECT_EQ(title->currentBlock, c.to);
     EXPECT_EQ(title->skipMode, c.modesOn);
     EXPECT_EQ(title->autoMode, c.modesOn);
-    if (c.from != c.to) EXPECT_EQ(title->previousBlock, c.from);
+    if (c.from != c.to) {
+      EXPECT_EQ(title->previousBlock, c.from);
+    }
   }
 }
 

@@ -36,4 +36,19 @@ TEST_F(Release, EvictsBlockTexturesAndStartsTheLogAgain) {
   EXPECT_EQ(title->loggedBlocks.size(), 1u);
 }
 
+// The configured pattern split off a name the built-in ones do not find:
+// that name's texture stays, and the line's characters go as glyphs.
+TEST_F(Release, NamesOnlyTheBuiltInPatternsFindAreEvicted) {
+  ASSERT_TRUE(Start("{-1 1 0 -1 -1 start 0\n\tmsg 【葵子】やあ\n}\n"));  // the demo's 【name】 pattern
+  CGame& game = GetGame();
+  ASSERT_TRUE(game.textTextures.count(L"葵子"));
+  title->ReleaseBlockTextures();
+  EXPECT_NE(Texture(L"葵子"), nullptr);
+  EXPECT_TRUE(game.textTextures.count(L"葵子"));
+  for (const wchar_t* key : {L"や", L"あ"}) {
+    EXPECT_EQ(Texture(key), nullptr) << plat::WideToUtf8(key);
+    EXPECT_FALSE(game.textTextures.count(key)) << plat::WideToUtf8(key);
+  }
+}
+
 }  // namespace
