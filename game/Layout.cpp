@@ -46,12 +46,18 @@ struct ThumbPlace {
   float t;
 };
 
+// a - b in 32 bits, wrapping: the window size comes from the settings file
+// and may be any int32.
+std::int32_t WrappingDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 float WindowSizePlace(std::int32_t value, std::int32_t least, int metric) {
-  const std::int32_t range = GetSystemMetrics(metric) - least;
+  const std::int32_t range = WrappingDifference(GetSystemMetrics(metric), least);
   // A desktop no larger than the smallest window leaves the slider no
   // travel: the thumb stays at its left end.
   if (range == 0) return 0.0f;
-  return static_cast<float>(value - least) / static_cast<float>(range);
+  return static_cast<float>(WrappingDifference(value, least)) / static_cast<float>(range);
 }
 
 void PlaceThumbs(OptionsPanel& panel) {

@@ -2,6 +2,9 @@
 // the message window's offset, the mode indicator, the group moves, the
 // panel's display settings, the backlog's fixed quads and the panel thumbs.
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 
 #include "DrawFixture.h"
 
@@ -366,6 +369,97 @@ TEST_F(ThumbTest, ThumbsStandWhereTheirValuesPutThem) {
   for (const Case& k : cases) EXPECT_NEAR(ThumbX(k.index), k.x, 0.01) << "thumb " << k.index;
   // Tracks are not moved.
   for (std::size_t track : {2u, 3u, 7u, 9u, 15u, 19u, 45u, 66u, 69u}) EXPECT_EQ(ThumbX(track), -1000.0f) << track;
+}
+
+// Every thumb reads its own value: each value is set to a different place on
+// its slider, so a thumb wired to a neighbour's value stands elsewhere.
+TEST_F(ThumbTest, EveryThumbReadsItsOwnValue) {
+  OptionsPanel& p = title->optionsPanel;
+  AudioEffectParams& fx = p.effects;
+  struct Case {
+    std::size_t index;
+    int column;  // 0: W - 256, 1: W - 384, 2: W - 512
+    std::function<void(float)> set;  // the value at place t
+  };
+  auto addByte = [&p](int shift) {
+    // The added colour is a byte: t is set through the byte it truncates to.
+    return [&p, shift](float t) {
+      const auto byte = static_cast<std::uint32_t>(t * 0.125f * 255.0f);
+      p.addColour = (p.addColour & ~(0xFFu << shift)) | (byte << shift);
+    };
+  };
+  const Case cases[] = {
+      {0, 0, [&](float t) { p.contrast = 0.5f + t; }},
+      {1, 0, [&](float t) { p.saturation = 0.5f + t; }},
+      {4, 0, addByte(16)},
+      {5, 0, addByte(8)},
+      {6, 0, addByte(0)},
+      {42, 0, [&](float t) { p.display.c28[0] = 0.9f + 0.2f * t; }},
+      {43, 0, [&](float t) { p.display.c28[1] = 0.9f + 0.2f * t; }},
+      {44, 0, [&](float t) { p.display.c28[2] = 0.9f + 0.2f * t; }},
+      {10, 1, [&](float t) { fx.fxReverb.Diffusion = t; }},
+      {11, 1, [&](float t) { fx.fxReverb.RoomSize = 0.0001f + 0.9999f * t; }},
+      {12, 1, [&](float t) { fx.listenerPosition.x = 10 * t - 5; }},
+      {13, 1, [&](float t) { fx.listenerPosition.y = 10 * t - 5; }},
+      {14, 1, [&](float t) { fx.listenerPosition.z = 10 * t - 5; }},
+      {20, 1, [&](float t) { fx.emitterPosition.x = 10 * t - 5; }},
+      {21, 1, [&](float t) { fx.emitterPosition.y = 10 * t - 5; }},
+      {22, 1, [&](float t) { fx.emitterPosition.z = 10 * t - 5; }},
+      {23, 2, [&](float t) { fx.echo.WetDryMix = t; }},
+      {24, 2, [&](float t) { fx.echo.Feedback = t; }},
+      {25, 2, [&](float t) { fx.echo.Delay = 1 + 1999 * t; }},
+      {26, 2, [&](float t) { fx.eq.FrequencyCenter0 = 20 + 19980 * t; }},
+      {27, 2, [&](float t) { fx.eq.Gain0 = 0.126f + 7.814f * t; }},
+      {28, 2, [&](float t) { fx.eq.Bandwidth0 = 0.1f + 1.9f * t; }},
+      {29, 2, [&](float t) { fx.eq.FrequencyCenter1 = 20 + 19980 * t; }},
+      {30, 2, [&](float t) { fx.eq.Gain1 = 0.126f + 7.814f * t; }},
+      {31, 2, [&](float t) { fx.eq.Bandwidth1 = 0.1f + 1.9f * t; }},
+      {32, 2, [&](float t) { fx.eq.FrequencyCenter2 = 20 + 19980 * t; }},
+      {33, 2, [&](float t) { fx.eq.Gain2 = 0.126f + 7.814f * t; }},
+      {34, 2, [&](float t) { fx.eq.Bandwidth2 = 0.1f + 1.9f * t; }},
+      {35, 2, [&](float t) { fx.eq.FrequencyCenter3 = 20 + 19980 * t; }},
+      {36, 2, [&](float t) { fx.eq.Gain3 = 0.126f + 7.814f * t; }},
+      {37, 2, [&](float t) { fx.eq.Bandwidth3 = 0.1f + 1.9f * t; }},
+      {38, 2, [&](float t) { fx.limiter.Release = static_cast<UINT32>(1 + 19 * t); }},
+      {39, 2, [&](float t) { fx.limiter.Loudness = static_cast<UINT32>(1 + 1799 * t); }},
+  };
+  // Places that the integer values (added colour, Release, Loudness) hit
+  // exactly: t = k / 19 for Release, k / 1799 for Loudness, k * 8 / 255 for
+  // a colour byte.
+  auto placeOf = [](std::size_t n, std::size_t index) -> double {
+    if (index == 4 || index == 5 || index == 6) return (3.0 + 4.0 * static_cast<double>(index)) * 8.0 / 255.0;
+    if (index == 38) return 7.0 / 19.0;
+    if (index == 39) return 900.0 / 1799.0;
+    return 0.02 * static_cast<double>(n + 1);
+  };
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    // Set a little above the place, so that truncation lands on it.
+    cases[n].set(static_cast<float>(placeOf(n, cases[n].index) + 1e-6));
+  }
+  title->RefreshLayout();
+  const double x0[3] = {800 - 256, 800 - 384, 800 - 512};
+  const double travel[3] = {96, 112, 112};
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& k = cases[n];
+    EXPECT_NEAR(ThumbX(k.index), x0[k.column] + travel[k.column] * placeOf(n, k.index), 0.01) << "thumb " << k.index;
+  }
+}
+
+// The window size comes from the settings file and may hold anything; its
+// difference to the smallest window wraps in 32 bits.
+TEST_F(ThumbTest, WindowSizeThumbsTakeAnyStoredSize) {
+  OptionsPanel& p = title->optionsPanel;
+  p.windowWidth = INT32_MIN;
+  p.windowHeight = INT32_MAX;
+  title->RefreshLayout();
+  const double b = 800 - 384;
+  const int rangeW = GetSystemMetrics(SM_CXFULLSCREEN) - 640;
+  const int rangeH = GetSystemMetrics(SM_CYFULLSCREEN) - 480;
+  // INT32_MIN - 640 wraps to 2^31 - 640; INT32_MAX - 480 does not wrap.
+  const double wantW = rangeW == 0 ? b : b + 112.0 * (2147483648.0 - 640.0) / rangeW;
+  const double wantH = rangeH == 0 ? b : b + 112.0 * (2147483647.0 - 480.0) / rangeH;
+  EXPECT_NEAR(ThumbX(40), wantW, std::abs(wantW) * 1e-5);
+  EXPECT_NEAR(ThumbX(41), wantH, std::abs(wantH) * 1e-5);
 }
 
 TEST_F(ThumbTest, WindowSizeThumbsFollowTheDesktop) {
