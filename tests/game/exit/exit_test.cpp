@@ -256,6 +256,42 @@ TEST_F(Exit, SoundChannelsFade) {
   Focus(true);
 }
 
+// A channel fade alone holds the advance for its time; a fade-in starts its
+// sound on any channel but animates only channels 0 to 2; other modes do
+// nothing.
+TEST_F(Exit, SoundFadesHoldTheAdvance) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    bool animates;
+    std::vector<std::string> commands;  // StartSound and PauseSound only
+  };
+  const Case cases[] = {
+      {"fade-out on channel 0", "\tsnd bgm01.xwma 1 0 1 500\n", true, {}},
+      {"fade-in on channel 1", "\tsnd se01.xwma 0 1 0 500\n", true, {"StartSound se01.xwma"}},
+      {"fade-in on channel 3", "\tsnd se01.xwma 0 3 0 500\n", false, {"StartSound se01.xwma"}},
+      {"mode 2 on channel 0", "\tsnd se01.xwma 0 0 2 500\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Start(Block(c.lines)));
+    RecordSounds();
+    EXPECT_EQ(title->HandleAdvance(), c.animates);
+    EXPECT_EQ(title->exitAnimation, c.animates);
+    std::vector<std::string> commands;
+    for (const std::string& line : soundLog) {
+      if (line.rfind("StartSound", 0) == 0 || line.rfind("PauseSound", 0) == 0) commands.push_back(line);
+    }
+    EXPECT_EQ(commands, c.commands);
+    SetSoundCommandObserver(nullptr);
+    if (c.animates) {
+      const int busy = RunUntilIdle(100);
+      EXPECT_GE(busy, 4);
+      EXPECT_LE(busy, 6);
+    }
+  }
+}
+
 // Only the first effect whose overlay is idle starts; the others stay idle.
 TEST_F(Exit, FirstEffectOnly) {
   struct Case {
@@ -342,6 +378,12 @@ TEST_F(Exit, SnapshotComposition) {
       {"the message window ends the walk",
        three + "\timg 20 420 window.png\n\timg 0 100 choiceA1.png\n\t[d] 600 0 cutin.png\n",
        {L"bg01.png", L"chara01.png", L"chara02.png", L"cutin.png"}, {{600, 0}}},
+      // The window image first: no layers, so nothing lies below the
+      // position image.
+      {"the message window as the first image",
+       "\timg 20 420 window.png\n\timg 100 0 chara01.png\n\timg 300 0 chara02.png\n\t[d] 600 0 cutin.png\n",
+       {L"window.png", L"cutin.png"}, {{600, 0}}},
+      {"no images", "\t[d] 100 20 cutin.png\n", {L"cutin.png"}, {{100, 20}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
