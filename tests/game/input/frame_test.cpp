@@ -15,7 +15,19 @@ using inputtest::Header;
 using inputtest::InputFixture;
 using inputtest::PlainBlocks;
 
-class FrameTest : public InputFixture {};
+class FrameTest : public InputFixture {
+ protected:
+  // Auto mode leaves block 0 for block 1 exactly autoWait + 100 ms after
+  // its timer was armed at `armed`.
+  void ExpectAutoAdvanceFrom(DWORD armed) {
+    SetTime(armed + title->autoWait + 99);
+    Frame();
+    EXPECT_EQ(title->currentBlock, 0);
+    SetTime(armed + title->autoWait + 100);
+    Frame();
+    EXPECT_EQ(title->currentBlock, 1);
+  }
+};
 
 // ---- Press edges and repeats ----------------------------------------------
 
@@ -324,12 +336,7 @@ TEST_F(FrameTest, AutoModeWaitsForTheCompleteTextThenTheAutoWait) {
   EXPECT_GT(Now() - start, 500u) << "armed before the text was complete";
   EXPECT_EQ(title->autoTimerStart, Now());
   const DWORD armed = Now();
-  SetTime(armed + title->autoWait + 99);
-  Frame();
-  EXPECT_EQ(title->currentBlock, 0);
-  SetTime(armed + title->autoWait + 100);
-  Frame();
-  EXPECT_EQ(title->currentBlock, 1);
+  ExpectAutoAdvanceFrom(armed);
 }
 
 TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
@@ -353,12 +360,7 @@ TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
   Step();
   ASSERT_TRUE(title->autoTimerArmed);
   const DWORD armed = title->autoTimerStart;
-  SetTime(armed + title->autoWait + 99);
-  Frame();
-  EXPECT_EQ(title->currentBlock, 0);
-  SetTime(armed + title->autoWait + 100);
-  Frame();
-  EXPECT_EQ(title->currentBlock, 1);
+  ExpectAutoAdvanceFrom(armed);
 }
 
 TEST(VoiceStillPlays, OnlyAPlayingVoiceOfARunningEngineHoldsAutoMode) {
