@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "Config.h"
+#include "DefaultRenderState.h"
 #include "ErrorLog.h"
+#include "Game.h"
 #include "Pac.h"
 #include "TextLines.h"
 #include "d3dx_check.h"
@@ -55,4 +57,16 @@ bool AgreeGameIds(const CPac& txtPac, const CPac& resPac, const CPac& idPac, std
   if (resId != txtId || idId != txtId || idId != resId) return false;
   gameId = txtId;
   return true;
+}
+
+void PrepareGameDevice() {
+  CGame& game = GetGame();
+  SetWindowTextW(game.hwnd, L"Now Loading .0%");
+  SetDefaultRenderStates();
+  CreateDefaultRenderTarget();
+  game.SetResetCallback([] { return CreateDefaultRenderTarget(); });
+  game.device.clearFlags = D3DCLEAR_TARGET;
+  game.device.clearColor = 0;
+  game.device.clearZ = 1.0f;
+  game.device.clearStencil = 0;
 }

@@ -1,5 +1,4 @@
 #include "Config.h"
-#include "DefaultRenderState.h"
 #include "Game.h"
 #include "Graphics.h"
 #include "MessageLoop.h"
@@ -32,14 +31,7 @@ int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     if (game.hwnd) DestroyWindow(game.hwnd);
     return 0;
   }
-  SetWindowTextW(game.hwnd, L"Now Loading .0%");
-  SetDefaultRenderStates();
-  CreateDefaultRenderTarget();
-  game.SetResetCallback([] { return CreateDefaultRenderTarget(); });
-  game.device.clearFlags = D3DCLEAR_TARGET;
-  game.device.clearColor = 0;
-  game.device.clearZ = 1.0f;
-  game.device.clearStencil = 0;
+  PrepareGameDevice();
   if (!StartTitleScene()) {
     DestroyWindow(game.hwnd);
     return 0;

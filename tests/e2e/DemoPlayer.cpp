@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DefaultRenderState.h"
 #include "Graphics.h"
 #include "Pac.h"
 #include "StartTitleScene.h"
@@ -123,14 +122,7 @@ bool DemoPlayer::Start() {
   ClientHeight = ScreenHeight;
   CGame& game = GetGame();
   if (!game.Create(nullptr, GetGameId(), ClientWidth, ClientHeight, true, nullptr)) return false;
-  SetWindowTextW(game.hwnd, L"Now Loading .0%");
-  SetDefaultRenderStates();
-  CreateDefaultRenderTarget();
-  game.SetResetCallback([] { return CreateDefaultRenderTarget(); });
-  game.device.clearFlags = D3DCLEAR_TARGET;
-  game.device.clearColor = 0;
-  game.device.clearZ = 1.0f;
-  game.device.clearStencil = 0;
+  PrepareGameDevice();
   if (!StartTitleScene()) return false;
 
   auto it = game.scenes.scenes.find(L"TITLE");

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "Config.h"
-#include "DefaultRenderState.h"
 #include "ErrorLog.h"
 #include "Game.h"
 #include "Graphics.h"
 #include "Pac.h"
 #include "PacWriter.h"
 #include "ScriptRecords.h"
+#include "Startup.h"
 #include "TempDir.h"
 #include "Title.h"
 #include "WndProc.h"
@@ -71,11 +71,7 @@ inline CGame& GameOnce() {
     ClientHeight = kHeight;
     CGame& game = GetGame();
     EXPECT_TRUE(game.Create(nullptr, L"OrvoTitleTest", kWidth, kHeight, true, nullptr));
-    SetDefaultRenderStates();
-    CreateDefaultRenderTarget();
-    game.SetResetCallback([] { return CreateDefaultRenderTarget(); });
-    game.device.clearFlags = D3DCLEAR_TARGET;
-    game.device.clearColor = 0;
+    PrepareGameDevice();
     return true;
   }();
   (void)made;
