@@ -331,6 +331,8 @@ class Direct3D final : public ComObject<IDirect3D9Ex> {
  private:
   HRESULT Create(bool exCall, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode,
                  IDirect3DDevice9Ex** out);
+  HRESULT CreateRecorded(bool exCall, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
+                         D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, IDirect3DDevice9Ex** out);
   bool ex_;
 };
 

@@ -405,32 +405,9 @@ HRESULT Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusW
   CountCall(Call::CreateDevice);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  CreateAttempt attempt;
-  attempt.ex = false;
-  attempt.behaviorFlags = BehaviorFlags;
-  if (pp) {
-    attempt.backBufferCount = pp->BackBufferCount;
-    attempt.swapEffect = pp->SwapEffect;
-    attempt.windowed = pp->Windowed;
-  }
-  bool forced;
-  HRESULT hr = TakeInjected(Call::CreateDevice, forced);
-  if (!(forced && FAILED(hr))) {
-    if (Adapter != 0 || DeviceType != D3DDEVTYPE_HAL) {
-      hr = D3DERR_INVALIDCALL;
-    } else {
-      IDirect3DDevice9Ex* dev = nullptr;
-      HRESULT made = Create(false, hFocusWindow, BehaviorFlags, pp, nullptr, &dev);
-      if (SUCCEEDED(made)) {
-        *out = dev;
-        if (!forced) hr = made;
-      } else {
-        hr = made;
-      }
-    }
-  }
-  attempt.result = hr;
-  RecordCreateAttempt(attempt);
+  IDirect3DDevice9Ex* dev = nullptr;
+  const HRESULT hr = CreateRecorded(false, Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, nullptr, &dev);
+  *out = dev;
   return hr;
 }
 
@@ -439,8 +416,16 @@ HRESULT Direct3D::CreateDeviceEx(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocu
   CountCall(Call::CreateDeviceEx);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  return CreateRecorded(true, Adapter, DeviceType, hFocusWindow, BehaviorFlags, pp, mode, out);
+}
+
+// Both creation calls: the forced result, the argument checks, the device,
+// and the attempt as the tests read it back.
+HRESULT Direct3D::CreateRecorded(bool exCall, UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
+                                 DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode,
+                                 IDirect3DDevice9Ex** out) {
   CreateAttempt attempt;
-  attempt.ex = true;
+  attempt.ex = exCall;
   attempt.behaviorFlags = BehaviorFlags;
   if (pp) {
     attempt.backBufferCount = pp->BackBufferCount;
@@ -448,13 +433,13 @@ HRESULT Direct3D::CreateDeviceEx(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocu
     attempt.windowed = pp->Windowed;
   }
   bool forced;
-  HRESULT hr = TakeInjected(Call::CreateDeviceEx, forced);
+  HRESULT hr = TakeInjected(exCall ? Call::CreateDeviceEx : Call::CreateDevice, forced);
   if (!(forced && FAILED(hr))) {
-    if (!ex_ || Adapter != 0 || DeviceType != D3DDEVTYPE_HAL) {
+    if ((exCall && !ex_) || Adapter != 0 || DeviceType != D3DDEVTYPE_HAL) {
       hr = D3DERR_INVALIDCALL;
     } else {
       IDirect3DDevice9Ex* dev = nullptr;
-      HRESULT made = Create(true, hFocusWindow, BehaviorFlags, pp, mode, &dev);
+      HRESULT made = Create(exCall, hFocusWindow, BehaviorFlags, pp, mode, &dev);
       if (SUCCEEDED(made)) {
         *out = dev;
         if (!forced) hr = made;
