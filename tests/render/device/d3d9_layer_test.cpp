@@ -2,6 +2,7 @@
 // context: pixels, targets, states across resets, creation rules.
 #include <gtest/gtest.h>
 
+#include "DefaultStateTable.h"
 #include "GfxTestSupport.h"
 #include "d3d9_ext.h"
 #include "d3dx9.h"
@@ -34,23 +35,6 @@ HRESULT DrawQuad(IDirect3DDevice9* d, float x0, float y0, float x1, float y1, fl
   d->SetFVF(kRhwFvf);
   return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, reversed ? backward : forward, D3DFMT_INDEX16, v,
                                    sizeof(RhwVertex));
-}
-
-// The states the player sets at start-up.
-void PlayerStates(IDirect3DDevice9* d) {
-  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-  d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
 }
 
 IDirect3DTexture9* LoadPattern(IDirect3DDevice9* d, std::uint32_t w, std::uint32_t h, DWORD filter,
@@ -102,7 +86,7 @@ TEST_P(Layer, ClearStaysInsideTheViewport) {
 TEST_P(Layer, OneToOneImageRoundTrip) {
   TestDevice t(ex(), 64, 48);
   IDirect3DDevice9* d = t.device;
-  PlayerStates(d);
+  SetDefaultStateTable(d);
   constexpr std::uint32_t kImgW = 40, kImgH = 20;
   std::vector<std::uint8_t> pattern = Pattern(kImgW, kImgH, false);
   IDirect3DTexture9* image = LoadPattern(d, kImgW, kImgH, D3DX_FILTER_NONE);
@@ -183,7 +167,7 @@ TEST_P(Layer, CullModesFollowScreenWinding) {
 TEST_P(Layer, FixedFunctionStagesAndBlending) {
   TestDevice t(ex(), 8, 8);
   IDirect3DDevice9* d = t.device;
-  PlayerStates(d);
+  SetDefaultStateTable(d);
   std::vector<std::uint8_t> grey(4 * 4 * 4, 0);
   for (std::size_t i = 0; i < grey.size(); i += 4) grey[i] = grey[i + 1] = grey[i + 2] = 200, grey[i + 3] = 255;
   auto png = EncodePng(4, 4, grey);
@@ -227,7 +211,7 @@ TEST_P(Layer, FixedFunctionStagesAndBlending) {
 TEST_P(Layer, ResetKindsAndStates) {
   TestDevice t(ex(), 32, 16);
   IDirect3DDevice9* d = t.device;
-  PlayerStates(d);
+  SetDefaultStateTable(d);
   IDirect3DTexture9* tex = nullptr;
   ASSERT_EQ(D3DXCreateTexture(d, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex), S_OK);
   d->SetTexture(0, tex);

@@ -1,0 +1,7 @@
+// The render, sampler and texture-stage states the player draws with, on a
+// bare device (the tests of the layer below the device wrapper set them too).
+#pragma once
+
+#include "d3d9.h"
+
+void SetDefaultStateTable(IDirect3DDevice9* d);
