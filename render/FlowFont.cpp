@@ -6,17 +6,6 @@
 #include "ErrorLog.h"
 #include "timer.h"
 
-namespace {
-
-void Channels(D3DCOLOR c, float out[4]) {
-  out[0] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-  out[3] = static_cast<float>(c & 0xFF) / 255.0f;
-}
-
-}  // namespace
-
 CFlowFont::~CFlowFont() { DeleteGlyphs(); }
 
 void CFlowFont::DeleteGlyphs() {
@@ -68,8 +57,8 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
 void CFlowFont::SetColour(D3DCOLOR c) {
   for (std::size_t i = 0; i < colour.size(); ++i) {
     Tween& t = colour[i];
-    Channels(c, t.from);
-    Channels(c, t.to);
+    ColorChannels(c, t.from);
+    ColorChannels(c, t.to);
     t.duration = 0;
     t.start = 0;
     t.running = true;
@@ -80,8 +69,8 @@ void CFlowFont::SetColour(D3DCOLOR c) {
 void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   for (std::size_t i = 0; i < colour.size(); ++i) {
     Tween& t = colour[i];
-    Channels(from, t.from);
-    Channels(to, t.to);
+    ColorChannels(from, t.from);
+    ColorChannels(to, t.to);
     t.duration = milliseconds;
     t.start = 0;
     t.running = true;

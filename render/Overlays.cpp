@@ -4,13 +4,6 @@
 
 namespace {
 
-void Channels(D3DCOLOR c, float out[4]) {
-  out[0] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-  out[3] = static_cast<float>(c & 0xFF) / 255.0f;
-}
-
 void Begin(Tween& t, const float from[4], const float to[4], DWORD milliseconds) {
   for (int i = 0; i < 4; ++i) {
     t.from[i] = from[i];
@@ -34,8 +27,8 @@ bool CFade::Init(CDevice* deviceIn, const std::wstring& textureName) {
 
 void CFade::StartColourFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   float a[4], b[4];
-  Channels(from, a);
-  Channels(to, b);
+  ColorChannels(from, a);
+  ColorChannels(to, b);
   Begin(fade, a, b, milliseconds);
   done = false;
 }

@@ -283,3 +283,10 @@ D3DCOLOR ColorArgb(float a, float r, float g, float b) {
   auto ch = [](float v) { return static_cast<D3DCOLOR>(static_cast<std::uint32_t>(TruncToInt32(v * 255.0f)) & 0xFFu); };
   return ch(a) << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
 }
+
+void ColorChannels(D3DCOLOR c, float out[4]) {
+  out[0] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+  out[3] = static_cast<float>(c & 0xFF) / 255.0f;
+}

@@ -92,3 +92,5 @@ bool HitTestQuad(const float corners[8], float x, float y);
 // Channels 0..1: each times 255, truncated toward zero, its low 8 bits
 // (a NaN counts as 0 and values beyond the int32 range saturate first).
 D3DCOLOR ColorArgb(float a, float r, float g, float b);
+// The inverse for tweens: alpha, red, green, blue, each byte over 255.
+void ColorChannels(D3DCOLOR c, float out[4]);
