@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "d3d9.h"
@@ -50,6 +52,15 @@ class ComObject : public Interface {
 
 std::uint64_t NextSerial();
 
+// Points `slot` at `value`, holding a reference to it and dropping the one
+// held before.
+template <class T>
+void SetRef(T*& slot, std::type_identity_t<T>* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
 class Texture;
 
 // Back buffers, depth-stencil surfaces and the level of a texture. A
@@ -66,6 +77,10 @@ class Surface final : public ComObject<IDirect3DSurface9> {
   HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
   HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+
+  // The GL texture of a colour surface: a texture's level draws into its
+  // texture's.
+  GLuint ColourTexture() const;
 
   Kind kind;
   ContextPtr ctx;
@@ -95,6 +110,8 @@ class Texture final : public ComObject<IDirect3DTexture9> {
 
   // RGBA rows, top first, into the whole texture.
   void Upload(const std::uint8_t* rgba);
+  // Rows of `glFormat` texels into the whole GL texture.
+  void Store(GLenum glFormat, const void* pixels);
 
   ContextPtr ctx;
   UINT width, height;
@@ -223,7 +240,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
 
  private:
   HRESULT DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool exReset);
-  HRESULT MakeSwapChain(const D3DPRESENT_PARAMETERS& pp);
+  HRESULT MakeSwapChain(D3DPRESENT_PARAMETERS& pp);
   void DefaultStates();
   void BindRenderTarget(Surface* rt);
   void BindDepth(Surface* ds);
@@ -236,7 +253,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   void ApplySamplers(unsigned stages, bool forProgram);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
                D3DFORMAT indexFormat, const void* vertices, UINT stride);
-  HRESULT DrawFixedFunction(UINT stride, UINT vertexBytes);
+  HRESULT DrawFixedFunction(UINT stride);
   void TraceDraw(const void* vertices, UINT stride);
   HRESULT DrawProgram(UINT stride);
   // Links or finds the program of the current shader pair; false when the
@@ -350,6 +367,15 @@ bool CapturingPresents();
 bool PacingPresents();
 void CountShownFrame();
 void StorePresentCapture(std::vector<D3DCOLOR> pixels, UINT width, UINT height);
+
+// The desktop's mode (refresh rate 60 when SDL does not know it); false
+// when SDL cannot tell.
+bool DesktopMode(D3DDISPLAYMODE& mode);
+
+// A D3DCOLOR as red, green, blue and alpha from 0 to 1.
+inline std::array<float, 4> ColourFloats(D3DCOLOR c) {
+  return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, ((c >> 24) & 0xFF) / 255.0f};
+}
 
 // The largest texture the GL driver makes, capped at 8192; 0 when no
 // OpenGL 3.3 core context can be made.

@@ -72,12 +72,7 @@ UINT ChooseSize(UINT wanted, UINT image) {
   return wanted;
 }
 
-}  // namespace
-
-HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
-  if (!data || size == 0 || !info) return D3DERR_INVALIDCALL;
-  plat::image::Info i;
-  if (!plat::image::ReadInfo(static_cast<const std::uint8_t*>(data), size, i)) return D3DXERR_INVALIDDATA;
+void FillImageInfo(const plat::image::Info& i, D3DXIMAGE_INFO* info) {
   info->Width = i.width;
   info->Height = i.height;
   info->Depth = 1;
@@ -85,6 +80,15 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
   info->Format = ToD3D(i.format);
   info->ResourceType = D3DRTYPE_TEXTURE;
   info->ImageFileFormat = static_cast<D3DXIMAGE_FILEFORMAT>(i.file);
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
+  if (!data || size == 0 || !info) return D3DERR_INVALIDCALL;
+  plat::image::Info i;
+  if (!plat::image::ReadInfo(static_cast<const std::uint8_t*>(data), size, i)) return D3DXERR_INVALIDDATA;
+  FillImageInfo(i, info);
   return D3D_OK;
 }
 
@@ -133,7 +137,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   HRESULT hr = device->CreateTexture(w, h, 1, usage, held, pool, &texture, nullptr);
   if (FAILED(hr)) return hr;
   static_cast<plat::d3d9::Texture*>(texture)->Upload(texels.rgba.data());
-  if (srcInfo) D3DXGetImageInfoFromFileInMemory(data, size, srcInfo);
+  if (srcInfo) FillImageInfo(info, srcInfo);
   *out = texture;
   return D3D_OK;
 }

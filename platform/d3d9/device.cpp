@@ -71,11 +71,27 @@ GLuint NewDepthBuffer(GlFunctions& f, UINT width, UINT height, D3DFORMAT format)
   return rb;
 }
 
-template <class T>
-void SetRef(T*& slot, T* value) {
-  if (value) value->AddRef();
-  if (slot) slot->Release();
-  slot = value;
+HRESULT DeviceOf(const Context& ctx, IDirect3DDevice9** ppDevice) {
+  if (!ppDevice || !ctx.device) return D3DERR_INVALIDCALL;
+  ctx.device->AddRef();
+  *ppDevice = ctx.device;
+  return D3D_OK;
+}
+
+// A present or a reset, with its forced result: a failure replaces the
+// call (a loss result leaving the device lost), a success is returned
+// after the call's own success.
+template <class Body>
+HRESULT WithInjected(Call call, HRESULT& lostReason, Body body) {
+  CountCall(call);
+  bool forced;
+  HRESULT hr = TakeInjected(call, forced);
+  if (forced && FAILED(hr)) {
+    if (LossResult(hr)) lostReason = hr;
+    return hr;
+  }
+  HRESULT done = body();
+  return forced && SUCCEEDED(done) ? hr : done;
 }
 
 }  // namespace
@@ -95,11 +111,10 @@ ULONG Surface::AddRef() { return container ? container->AddRef() : ComObject::Ad
 ULONG Surface::Release() { return container ? container->Release() : ComObject::Release(); }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
-  if (!ppDevice || !ctx->device) return D3DERR_INVALIDCALL;
-  ctx->device->AddRef();
-  *ppDevice = ctx->device;
-  return D3D_OK;
+  return DeviceOf(*ctx, ppDevice);
 }
+
+GLuint Surface::ColourTexture() const { return kind == Kind::TextureLevel ? container->texture : texture; }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;
@@ -131,10 +146,7 @@ Texture::~Texture() {
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
-  if (!ppDevice || !ctx->device) return D3DERR_INVALIDCALL;
-  ctx->device->AddRef();
-  *ppDevice = ctx->device;
-  return D3D_OK;
+  return DeviceOf(*ctx, ppDevice);
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
@@ -170,12 +182,7 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* rect, DWOR
 HRESULT Texture::UnlockRect(UINT Level) {
   if (Level != 0 || !locked) return D3DERR_INVALIDCALL;
   locked = false;
-  if (!ctx->MakeCurrent()) return D3D_OK;
-  auto& f = ctx->f;
-  f.BindTexture(GL_TEXTURE_2D, texture);
-  f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  f.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                  GL_UNSIGNED_BYTE, cpu.data());
+  Store(GL_BGRA, cpu.data());
   return D3D_OK;
 }
 
@@ -188,19 +195,20 @@ void Texture::Upload(const std::uint8_t* rgba) {
       cpu[i + 3] = rgba[i + 3];
     }
   }
+  Store(GL_RGBA, rgba);
+}
+
+void Texture::Store(GLenum glFormat, const void* pixels) {
   if (!ctx->MakeCurrent()) return;
   auto& f = ctx->f;
   f.BindTexture(GL_TEXTURE_2D, texture);
   f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  f.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                  GL_UNSIGNED_BYTE, rgba);
+  f.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), glFormat,
+                  GL_UNSIGNED_BYTE, pixels);
 }
 
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice) {
-  if (!ppDevice || !ctx->device) return D3DERR_INVALIDCALL;
-  ctx->device->AddRef();
-  *ppDevice = ctx->device;
-  return D3D_OK;
+  return DeviceOf(*ctx, ppDevice);
 }
 
 HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count) {
@@ -225,13 +233,13 @@ Device::Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps)
 Device::~Device() {
   if (ctx_) {
     ctx_->MakeCurrent();
-    SetRef(renderTarget_, static_cast<Surface*>(nullptr));
-    SetRef(depth_, static_cast<Surface*>(nullptr));
-    for (auto& t : textures_) SetRef(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
-    SetRef(declaration_, static_cast<VertexDeclaration*>(nullptr));
+    SetRef(renderTarget_, nullptr);
+    SetRef(depth_, nullptr);
+    for (auto& t : textures_) SetRef(t, nullptr);
+    SetRef(declaration_, nullptr);
     ReleaseShaders();
-    SetRef(backBuffer_, static_cast<Surface*>(nullptr));
-    SetRef(autoDepth_, static_cast<Surface*>(nullptr));
+    SetRef(backBuffer_, nullptr);
+    SetRef(autoDepth_, nullptr);
     if (ctx_->alive) {
       auto& f = ctx_->f;
       if (ffProgram_) f.DeleteProgram(ffProgram_);
@@ -283,8 +291,7 @@ HRESULT Device::Initialise(D3DPRESENT_PARAMETERS& pp) {
   return D3D_OK;
 }
 
-HRESULT Device::MakeSwapChain(const D3DPRESENT_PARAMETERS& in) {
-  D3DPRESENT_PARAMETERS& pp = const_cast<D3DPRESENT_PARAMETERS&>(in);
+HRESULT Device::MakeSwapChain(D3DPRESENT_PARAMETERS& pp) {
   if (pp.Windowed && (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0)) {
     int w = 1, h = 1;
     plat::ClientSize(window_, w, h);
@@ -310,8 +317,8 @@ HRESULT Device::MakeSwapChain(const D3DPRESENT_PARAMETERS& in) {
                      D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
     ds->renderbuffer = rb;
   }
-  if (renderTarget_ == backBuffer_) SetRef(renderTarget_, static_cast<Surface*>(nullptr));
-  if (depth_ == autoDepth_) SetRef(depth_, static_cast<Surface*>(nullptr));
+  if (renderTarget_ == backBuffer_) SetRef(renderTarget_, nullptr);
+  if (depth_ == autoDepth_) SetRef(depth_, nullptr);
   if (backBuffer_) backBuffer_->Release();
   if (autoDepth_) autoDepth_->Release();
   backBuffer_ = bb;
@@ -362,8 +369,8 @@ void Device::DefaultStates() {
     t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
     t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
   }
-  for (auto& t : textures_) SetRef(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
-  SetRef(declaration_, static_cast<VertexDeclaration*>(nullptr));
+  for (auto& t : textures_) SetRef(t, nullptr);
+  SetRef(declaration_, nullptr);
   fvf_ = 0;
   std::fill(std::begin(vsConstants_), std::end(vsConstants_), 0.0f);
   std::fill(std::begin(psConstants_), std::end(psConstants_), 0.0f);
@@ -371,8 +378,8 @@ void Device::DefaultStates() {
   haveProgram_ = false;
   program_ = ProgramBinding{};
   // The linked programs stay: the shader objects outlive a reset.
-  SetRef(vertexShader_, static_cast<VertexShader*>(nullptr));
-  SetRef(pixelShader_, static_cast<PixelShader*>(nullptr));
+  SetRef(vertexShader_, nullptr);
+  SetRef(pixelShader_, nullptr);
   shadersDirty_ = false;
   shaderLinkFailed_ = false;
 }
@@ -395,9 +402,7 @@ bool Device::PrepareTarget() {
   f.BindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer_);
   std::uint64_t wantDepth = depth_ ? depth_->serial : 0;
   if (attachedColour_ != renderTarget_->serial || attachedDepth_ != wantDepth || attachedColour_ == 0) {
-    GLuint tex = renderTarget_->kind == Surface::Kind::TextureLevel ? renderTarget_->container->texture
-                                                                    : renderTarget_->texture;
-    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTarget_->ColourTexture(), 0);
     f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth_) {
       GLenum point = HasStencil(depth_->format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
@@ -434,28 +439,12 @@ HRESULT Device::CheckDeviceState(HWND) {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
-  CountCall(Call::Reset);
-  bool forced;
-  HRESULT hr = TakeInjected(Call::Reset, forced);
-  if (forced && FAILED(hr)) {
-    if (LossResult(hr)) lostReason_ = hr;
-    return hr;
-  }
-  HRESULT done = DoReset(pp, nullptr, false);
-  return forced && SUCCEEDED(done) ? hr : done;
+  return WithInjected(Call::Reset, lostReason_, [&] { return DoReset(pp, nullptr, false); });
 }
 
 HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode) {
   if (!ex_) return D3DERR_INVALIDCALL;
-  CountCall(Call::ResetEx);
-  bool forced;
-  HRESULT hr = TakeInjected(Call::ResetEx, forced);
-  if (forced && FAILED(hr)) {
-    if (LossResult(hr)) lostReason_ = hr;
-    return hr;
-  }
-  HRESULT done = DoReset(pp, mode, true);
-  return forced && SUCCEEDED(done) ? hr : done;
+  return WithInjected(Call::ResetEx, lostReason_, [&] { return DoReset(pp, mode, true); });
 }
 
 HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool exReset) {
@@ -490,28 +479,12 @@ HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool 
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
-  CountCall(Call::Present);
-  bool forced;
-  HRESULT hr = TakeInjected(Call::Present, forced);
-  if (forced && FAILED(hr)) {
-    if (LossResult(hr)) lostReason_ = hr;
-    return hr;
-  }
-  HRESULT done = DoPresent(false);
-  return forced && SUCCEEDED(done) ? hr : done;
+  return WithInjected(Call::Present, lostReason_, [&] { return DoPresent(false); });
 }
 
 HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const RGNDATA*, DWORD) {
   if (!ex_) return D3DERR_INVALIDCALL;
-  CountCall(Call::PresentEx);
-  bool forced;
-  HRESULT hr = TakeInjected(Call::PresentEx, forced);
-  if (forced && FAILED(hr)) {
-    if (LossResult(hr)) lostReason_ = hr;
-    return hr;
-  }
-  HRESULT done = DoPresent(true);
-  return forced && SUCCEEDED(done) ? hr : done;
+  return WithInjected(Call::PresentEx, lostReason_, [&] { return DoPresent(true); });
 }
 
 void Device::Blit(GLuint target, int width, int height) {
@@ -535,8 +508,8 @@ void Device::Blit(GLuint target, int width, int height) {
 void Device::Pace() {
   using namespace std::chrono;
   if (!PacingPresents()) return;
-  SDL_DisplayMode mode;
-  int refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  D3DDISPLAYMODE mode;
+  std::int64_t refresh = DesktopMode(mode) ? mode.RefreshRate : 60;
   std::int64_t period = 1'000'000 / refresh;
   auto now = [] { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); };
   std::int64_t t = now();
@@ -715,7 +688,7 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
 HRESULT Device::SetFVF(DWORD FVF) {
   CountCall(Call::SetFVF);
   fvf_ = FVF;
-  SetRef(declaration_, static_cast<VertexDeclaration*>(nullptr));
+  SetRef(declaration_, nullptr);
   return D3D_OK;
 }
 
@@ -803,8 +776,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   GLbitfield mask = 0;
   if (Flags & D3DCLEAR_TARGET) {
     f.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    f.ClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
-                 ((Color >> 24) & 0xFF) / 255.0f);
+    auto c = ColourFloats(Color);
+    f.ClearColor(c[0], c[1], c[2], c[3]);
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (Flags & D3DCLEAR_ZBUFFER) {

@@ -321,10 +321,7 @@ void Device::ApplySamplers(unsigned stages, bool forProgram) {
                         s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
     f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(s[D3DSAMP_ADDRESSU]));
     f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Address(s[D3DSAMP_ADDRESSV]));
-    DWORD b = s[D3DSAMP_BORDERCOLOR];
-    float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
-                       ((b >> 24) & 0xFF) / 255.0f};
-    f.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    f.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColourFloats(s[D3DSAMP_BORDERCOLOR]).data());
     f.BindSampler(i, sampler);
   }
   f.ActiveTexture(GL_TEXTURE0);
@@ -369,7 +366,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   f.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t(used) * stride), vertices, GL_STREAM_DRAW);
   if (!ResolveShaders()) return D3DERR_INVALIDCALL;
-  HRESULT hr = haveProgram_ ? DrawProgram(stride) : DrawFixedFunction(stride, 0);
+  HRESULT hr = haveProgram_ ? DrawProgram(stride) : DrawFixedFunction(stride);
   if (FAILED(hr)) return hr;
   if (TracingDraws()) TraceDraw(vertices, stride);
   if (indices) {
@@ -399,7 +396,7 @@ void Device::TraceDraw(const void* vertices, UINT stride) {
   RecordDraw(r);
 }
 
-HRESULT Device::DrawFixedFunction(UINT stride, UINT) {
+HRESULT Device::DrawFixedFunction(UINT stride) {
   auto& f = ctx_->f;
   if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
   UINT offset = 16;
@@ -456,9 +453,7 @@ HRESULT Device::DrawFixedFunction(UINT stride, UINT) {
   }
   f.Uniform4iv(ffu_.color, 2, colour);
   f.Uniform4iv(ffu_.alpha, 2, alpha);
-  DWORD tf = renderStates_[D3DRS_TEXTUREFACTOR];
-  f.Uniform4f(ffu_.tfactor, ((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
-              ((tf >> 24) & 0xFF) / 255.0f);
+  f.Uniform4fv(ffu_.tfactor, 1, ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]).data());
   f.Uniform1i(ffu_.specular, renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0);
   GLint test = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
   f.Uniform2i(ffu_.alphaTest, test, static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF));

@@ -8,13 +8,6 @@ namespace plat::d3d9 {
 
 namespace {
 
-template <class T>
-void Hold(T*& slot, T* value) {
-  if (value) value->AddRef();
-  if (slot) slot->Release();
-  slot = value;
-}
-
 // Shaders going away after their device did have nothing to tell it.
 void ForgetOnDevice(const ContextPtr& ctx, const plat::hlsl::ShaderBlob* blob) {
   if (ctx && ctx->alive && ctx->device && ctx->MakeCurrent()) ctx->device->ForgetShader(blob);
@@ -57,7 +50,7 @@ HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9*
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
   CountCall(Call::SetVertexShader);
-  Hold(vertexShader_, static_cast<VertexShader*>(pShader));
+  SetRef(vertexShader_, static_cast<VertexShader*>(pShader));
   shadersDirty_ = true;
   return D3D_OK;
 }
@@ -71,7 +64,7 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
   CountCall(Call::SetPixelShader);
-  Hold(pixelShader_, static_cast<PixelShader*>(pShader));
+  SetRef(pixelShader_, static_cast<PixelShader*>(pShader));
   shadersDirty_ = true;
   return D3D_OK;
 }
@@ -91,8 +84,8 @@ void Device::ForgetShader(const plat::hlsl::ShaderBlob* blob) {
 }
 
 void Device::ReleaseShaders() {
-  Hold(vertexShader_, static_cast<VertexShader*>(nullptr));
-  Hold(pixelShader_, static_cast<PixelShader*>(nullptr));
+  SetRef(vertexShader_, nullptr);
+  SetRef(pixelShader_, nullptr);
   programs_.reset();
   shadersDirty_ = false;
   shaderLinkFailed_ = false;

@@ -236,8 +236,7 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, std::vector<D3DCOLOR>& pixels, U
   if (!s || s->kind == Surface::Kind::Depth || !s->ctx->device) return D3DERR_INVALIDCALL;
   width = s->width;
   height = s->height;
-  GLuint texture = s->kind == Surface::Kind::TextureLevel ? s->container->texture : s->texture;
-  return s->ctx->device->ReadPixels(texture, s->width, s->height, IsOpaqueFormat(s->format), pixels);
+  return s->ctx->device->ReadPixels(s->ColourTexture(), s->width, s->height, IsOpaqueFormat(s->format), pixels);
 }
 
 HRESULT ReadTexture(IDirect3DTexture9* texture, std::vector<D3DCOLOR>& pixels, UINT& width, UINT& height) {
@@ -304,6 +303,16 @@ UINT ProbeMaxTextureSize() {
 
 // ---- The Direct3D object ---------------------------------------------------
 
+bool DesktopMode(D3DDISPLAYMODE& mode) {
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+  mode.Width = static_cast<UINT>(m.w);
+  mode.Height = static_cast<UINT>(m.h);
+  mode.RefreshRate = m.refresh_rate > 0 ? static_cast<UINT>(m.refresh_rate) : 60;
+  mode.Format = D3DFMT_X8R8G8B8;
+  return true;
+}
+
 // The video subsystem is started with the first object and stays up (see
 // the probe).
 Direct3D::Direct3D(bool ex) : ex_(ex) {}
@@ -316,12 +325,7 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) {
   HRESULT hr = TakeInjected(Call::GetAdapterDisplayMode, forced);
   if (forced && FAILED(hr)) return hr;
   if (Adapter != 0 || !pMode) return D3DERR_INVALIDCALL;
-  SDL_DisplayMode m;
-  if (SDL_GetDesktopDisplayMode(0, &m) != 0) return D3DERR_NOTAVAILABLE;
-  pMode->Width = static_cast<UINT>(m.w);
-  pMode->Height = static_cast<UINT>(m.h);
-  pMode->RefreshRate = m.refresh_rate > 0 ? static_cast<UINT>(m.refresh_rate) : 60;
-  pMode->Format = D3DFMT_X8R8G8B8;
+  if (!DesktopMode(*pMode)) return D3DERR_NOTAVAILABLE;
   return forced ? hr : D3D_OK;
 }
 
@@ -331,12 +335,12 @@ HRESULT Direct3D::GetAdapterDisplayModeEx(UINT Adapter, D3DDISPLAYMODEEX* pMode,
   HRESULT hr = TakeInjected(Call::GetAdapterDisplayModeEx, forced);
   if (forced && FAILED(hr)) return hr;
   if (!ex_ || Adapter != 0 || !pMode || pMode->Size != sizeof(D3DDISPLAYMODEEX)) return D3DERR_INVALIDCALL;
-  SDL_DisplayMode m;
-  if (SDL_GetDesktopDisplayMode(0, &m) != 0) return D3DERR_NOTAVAILABLE;
-  pMode->Width = static_cast<UINT>(m.w);
-  pMode->Height = static_cast<UINT>(m.h);
-  pMode->RefreshRate = m.refresh_rate > 0 ? static_cast<UINT>(m.refresh_rate) : 60;
-  pMode->Format = D3DFMT_X8R8G8B8;
+  D3DDISPLAYMODE m;
+  if (!DesktopMode(m)) return D3DERR_NOTAVAILABLE;
+  pMode->Width = m.Width;
+  pMode->Height = m.Height;
+  pMode->RefreshRate = m.RefreshRate;
+  pMode->Format = m.Format;
   pMode->ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
   if (pRotation) *pRotation = D3DDISPLAYROTATION_IDENTITY;
   return forced ? hr : D3D_OK;
@@ -477,13 +481,12 @@ HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, bool ex, bool check
     return D3D_OK;
   }
   // Full screen keeps the desktop's mode: no mode switches.
-  SDL_DisplayMode m;
-  if (SDL_GetDesktopDisplayMode(0, &m) != 0) return D3DERR_NOTAVAILABLE;
-  UINT refresh = m.refresh_rate > 0 ? static_cast<UINT>(m.refresh_rate) : 60;
-  if (pp.BackBufferWidth != UINT(m.w) || pp.BackBufferHeight != UINT(m.h) || !IsTextureFormat(pp.BackBufferFormat)) {
+  D3DDISPLAYMODE m;
+  if (!DesktopMode(m)) return D3DERR_NOTAVAILABLE;
+  if (pp.BackBufferWidth != m.Width || pp.BackBufferHeight != m.Height || !IsTextureFormat(pp.BackBufferFormat)) {
     return D3DERR_INVALIDCALL;
   }
-  if (pp.FullScreen_RefreshRateInHz != 0 && pp.FullScreen_RefreshRateInHz != refresh) return D3DERR_INVALIDCALL;
+  if (pp.FullScreen_RefreshRateInHz != 0 && pp.FullScreen_RefreshRateInHz != m.RefreshRate) return D3DERR_INVALIDCALL;
   if (checkMode) {
     if (!mode || mode->Size != sizeof(D3DDISPLAYMODEEX) || mode->Width != pp.BackBufferWidth ||
         mode->Height != pp.BackBufferHeight) {

@@ -22,7 +22,7 @@ struct Dib {
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   bool hasMasks = false;
   std::vector<std::uint8_t> palette;  // BGRA quads
-  std::size_t headerSize = 0;
+  std::size_t bitsOffset = 0;  // from the header's start, past masks and palette
 };
 
 // Reads the information header at `p` (and the masks and palette after it).
@@ -31,7 +31,6 @@ bool ParseDib(const std::uint8_t* p, std::size_t size, bool iconRows, Dib& dib) 
   Reader r(p, size);
   std::uint32_t hsize = r.U32(0);
   if (!r.ok || hsize > size) return false;
-  dib.headerSize = hsize;
   std::size_t paletteEntry = 4;
   std::int64_t rawHeight = 0;
   if (hsize == 12) {
@@ -83,6 +82,7 @@ bool ParseDib(const std::uint8_t* p, std::size_t size, bool iconRows, Dib& dib) 
     default: return false;
   }
   if (!r.ok) return false;
+  dib.bitsOffset = after + dib.palette.size() / 4 * paletteEntry;
   if (dib.compression == kBiRle8 && dib.bitCount != 8) return false;
   if (dib.compression == kBiRle4 && dib.bitCount != 4) return false;
   if (dib.compression != kBiRgb && dib.compression != kBiRle8 && dib.compression != kBiRle4 &&
@@ -98,13 +98,6 @@ bool ParseDib(const std::uint8_t* p, std::size_t size, bool iconRows, Dib& dib) 
     }
   }
   return true;
-}
-
-std::size_t AfterHeader(const Dib& dib) {
-  std::size_t after = dib.headerSize;
-  if (dib.headerSize == 40 && dib.hasMasks) after += dib.compression == kBiAlphaBitfields ? 16 : 12;
-  std::size_t entry = dib.headerSize == 12 ? 3 : 4;
-  return after + dib.palette.size() / 4 * entry;
 }
 
 std::size_t RowBytes(const Dib& dib) { return ((std::size_t(dib.width) * dib.bitCount + 31) / 32) * 4; }
@@ -234,7 +227,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image& out) {
   if (!ParseDib(data + 14, size - 14, false, dib)) return false;
   Reader r(data, size);
   std::size_t offset = r.U32(10);
-  if (offset == 0) offset = 14 + AfterHeader(dib);
+  if (offset == 0) offset = 14 + dib.bitsOffset;
   if (offset >= size) return false;
   out.width = static_cast<std::uint32_t>(dib.width);
   out.height = static_cast<std::uint32_t>(dib.height);
@@ -250,7 +243,7 @@ bool DecodeIconDib(const std::uint8_t* data, std::size_t size, Image& out) {
   if (!ParseDib(data, size, true, dib)) return false;
   if (dib.compression != kBiRgb && dib.compression != kBiBitfields) return false;
   if (dib.topDown) return false;
-  std::size_t offset = AfterHeader(dib);
+  std::size_t offset = dib.bitsOffset;
   if (offset >= size) return false;
   out.width = static_cast<std::uint32_t>(dib.width);
   out.height = static_cast<std::uint32_t>(dib.height);

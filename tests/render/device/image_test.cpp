@@ -187,6 +187,59 @@ TEST(ImageDecode, JpegIsCloseToTheSource) {
   }
 }
 
+// A bitmap whose file header gives no pixel offset keeps its pixels right
+// after the information header, the masks that follow a 40-byte header and
+// the palette (of three-byte entries after a 12-byte header).
+TEST(ImageDecode, BitmapWithoutPixelOffsetFindsItsPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> dib;  // information header onwards
+    D3DFORMAT format;
+    std::uint8_t rgba[4];  // of the one pixel
+  };
+  auto info40 = [](std::uint32_t bits, std::uint32_t compression, std::uint32_t colours) {
+    std::vector<std::uint8_t> v;
+    Put32(v, 40);
+    Put32(v, 1);
+    Put32(v, 1);
+    Put16(v, 1);
+    Put16(v, bits);
+    Put32(v, compression);
+    for (std::uint32_t x : {0u, 0u, 0u, colours, 0u}) Put32(v, x);
+    return v;
+  };
+  auto paletted = info40(8, 0, 2);
+  paletted.insert(paletted.end(), {10, 20, 30, 0, 40, 50, 60, 0, /* pixels */ 1, 0, 0, 0});
+  // A misplaced start would read the red mask as the pixel.
+  auto bitfields = info40(16, 3, 0);
+  for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) Put32(bitfields, mask);
+  bitfields.insert(bitfields.end(), {0x1F, 0x00, 0, 0});
+  std::vector<std::uint8_t> core;
+  Put32(core, 12);
+  for (std::uint32_t x : {1u, 1u, 1u, 1u}) Put16(core, x);  // width, height, planes, bits
+  core.insert(core.end(), {10, 20, 30, 40, 50, 60, /* pixels */ 0x80, 0, 0, 0});
+  std::vector<Case> cases = {
+      {"PalettedEntries", paletted, D3DFMT_P8, {60, 50, 40, 255}},
+      {"BitfieldMasks", bitfields, D3DFMT_R5G6B5, {0, 0, 255, 255}},
+      {"CoreHeaderPalette", core, D3DFMT_P8, {60, 50, 40, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> file = {'B', 'M'};
+    Put32(file, std::uint32_t(14 + c.dib.size()));
+    Put32(file, 0);
+    Put32(file, 0);  // no pixel offset
+    file.insert(file.end(), c.dib.begin(), c.dib.end());
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), S_OK);
+    EXPECT_EQ(info.Format, c.format);
+    plat::image::Image img;
+    ASSERT_TRUE(plat::image::Decode(file.data(), file.size(), img));
+    ASSERT_EQ(img.rgba.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(img.rgba[i], c.rgba[i]) << i;
+  }
+}
+
 // Headers that claim absurd sizes are refused before any allocation (a
 // sanitizer build would fail on a multi-gigabyte request).
 TEST(ImageDecode, AbsurdDimensionsAreRefused) {
