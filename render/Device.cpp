@@ -34,10 +34,7 @@ CDevice::~CDevice() {
   vertexShaders.clear();
   vertexDecls.clear();
   textureReloads.clear();
-  if (savedDepthStencil) savedDepthStencil->Release();
-  savedDepthStencil = nullptr;
-  if (savedRenderTarget) savedRenderTarget->Release();
-  savedRenderTarget = nullptr;
+  ReleaseSavedTargets();
   if (device) device->Release();
   device = nullptr;
 }
@@ -64,6 +61,26 @@ bool CreateWithFallbacks(Attempt attempt, DWORD& flags, D3DPRESENT_PARAMETERS& p
     return false;
   }
   return true;
+}
+
+constexpr D3DFORMAT kDepthFormats[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
+
+// Results of PresentEx and ResetEx that both treat alike: the next device
+// state (0 good, 1 lost, 2 failed), or -1 for the rest.
+int ExResultState(HRESULT hr) {
+  if (hr == S_OK || hr == S_PRESENT_OCCLUDED) return 0;
+  if (hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) return 1;
+  if (hr == D3DERR_DEVICEREMOVED || hr == D3DERR_OUTOFVIDEOMEMORY) return 2;
+  return -1;
+}
+
+// Moves to `next` (-1 keeps the state); a failed device is logged and
+// answers false.
+bool EnterState(int& state, int next, HRESULT hr, const wchar_t* call) {
+  if (next >= 0) state = next;
+  if (next != 2) return true;
+  WriteHrErr(hr, call);
+  return false;
 }
 }  // namespace
 
@@ -150,9 +167,8 @@ void CDevice::BuildPresentParameters(const UINT* width, const UINT* height) {
   }
   pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   pp.EnableAutoDepthStencil = FALSE;
-  for (D3DFORMAT f : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
-    if (SUCCEEDED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
-                                               D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f))) {
+  for (D3DFORMAT f : kDepthFormats) {
+    if (DepthFormatUsable(f)) {
       pp.AutoDepthStencilFormat = f;
       pp.EnableAutoDepthStencil = TRUE;
       pp.Flags |= D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
@@ -185,37 +201,24 @@ bool CDevice::EndFrame() {
   device->EndScene();
   if (UseD3D9Ex) {
     HRESULT hr = static_cast<IDirect3DDevice9Ex*>(device)->PresentEx(nullptr, nullptr, nullptr, nullptr, 0);
-    if (hr == S_OK || hr == S_PRESENT_OCCLUDED) {
-      state = 0;
-    } else if (hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) {
-      state = 1;
-    } else if (hr == D3DERR_DEVICEREMOVED || hr == D3DERR_OUTOFVIDEOMEMORY) {
-      state = 2;
-      WriteHrErr(hr, L"PresentEx");
-      return false;
-    }
-    return true;
+    return EnterState(state, ExResultState(hr), hr, L"PresentEx");
   }
   HRESULT hr = device->Present(nullptr, nullptr, nullptr, nullptr);
+  int next = -1;
   if (hr == S_OK) {
-    state = 0;
+    next = 0;
   } else if (hr == D3DERR_DEVICELOST) {
-    state = 1;
+    next = 1;
   } else if (hr == D3DERR_DRIVERINTERNALERROR || hr == D3DERR_INVALIDCALL) {
-    state = 2;
-    WriteHrErr(hr, L"Present");
-    return false;
+    next = 2;
   }
-  return true;
+  return EnterState(state, next, hr, L"Present");
 }
 
 void CDevice::BeginRenderTarget(IDirect3DTexture9* texture, IDirect3DSurface9* depth, const D3DVIEWPORT9* viewport) {
   device->GetViewport(&savedViewport);
-  if (savedRenderTarget) savedRenderTarget->Release();
-  savedRenderTarget = nullptr;
+  ReleaseSavedTargets();
   device->GetRenderTarget(0, &savedRenderTarget);
-  if (savedDepthStencil) savedDepthStencil->Release();
-  savedDepthStencil = nullptr;
   device->GetDepthStencilSurface(&savedDepthStencil);
   if (!texture) return;
 
@@ -235,11 +238,15 @@ void CDevice::BeginRenderTarget(IDirect3DTexture9* texture, IDirect3DSurface9* d
   device->Clear(0, nullptr, flags, 0, 1.0f, 0);
 }
 
-bool CDevice::Reset() {
+void CDevice::ReleaseSavedTargets() {
   if (savedRenderTarget) savedRenderTarget->Release();
   savedRenderTarget = nullptr;
   if (savedDepthStencil) savedDepthStencil->Release();
   savedDepthStencil = nullptr;
+}
+
+bool CDevice::Reset() {
+  ReleaseSavedTargets();
   textures.clear();
   depthSurfaces.clear();
   textureInfos.clear();
@@ -248,43 +255,29 @@ bool CDevice::Reset() {
   if (UseD3D9Ex) {
     HRESULT hr = static_cast<IDirect3DDevice9Ex*>(device)->ResetEx(
         &presentParams, presentParams.Windowed ? nullptr : &displayModeEx);
-    if (hr == S_OK || hr == S_PRESENT_OCCLUDED) {
-      state = 0;
-    } else if (hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) {
-      state = 1;
-    } else if (hr == D3DERR_DEVICEREMOVED || hr == D3DERR_OUTOFVIDEOMEMORY) {
-      state = 2;
-      WriteHrErr(hr, L"ResetEx");
-      return false;
-    } else if (hr == E_OUTOFMEMORY || hr == D3DERR_DRIVERINTERNALERROR || hr == D3DERR_INVALIDCALL) {
-      // Left as it is: the device goes on with its old swap chain.
-    } else if (FAILED(hr)) {
-      // Any other failure is not a reset either.
-      state = 2;
-      WriteHrErr(hr, L"ResetEx");
-      return false;
-    }
-    return true;
+    int next = ExResultState(hr);
+    // These leave the state as it is: the device goes on with its old swap
+    // chain. Any other failure is not a reset either.
+    const bool keepsSwapChain = hr == E_OUTOFMEMORY || hr == D3DERR_DRIVERINTERNALERROR || hr == D3DERR_INVALIDCALL;
+    if (next < 0 && FAILED(hr) && !keepsSwapChain) next = 2;
+    return EnterState(state, next, hr, L"ResetEx");
   }
   HRESULT hr = device->Reset(&presentParams);
+  int next = -1;
   if (hr == S_OK) {
-    state = 0;
+    next = 0;
   } else if (hr == D3DERR_DEVICELOST) {
-    state = 1;
+    next = 1;
   } else if (hr == D3DERR_OUTOFVIDEOMEMORY || hr == E_OUTOFMEMORY || hr == D3DERR_DRIVERINTERNALERROR ||
              hr == D3DERR_INVALIDCALL) {
-    state = 2;
-    WriteHrErr(hr, L"Reset");
-    return false;
+    next = 2;
   } else if (hr == S_PRESENT_OCCLUDED || hr == S_PRESENT_MODE_CHANGED || hr == D3DERR_DEVICEHUNG ||
              hr == D3DERR_DEVICEREMOVED) {
     // Left as it is.
   } else if (FAILED(hr)) {
-    state = 2;
-    WriteHrErr(hr, L"Reset");
-    return false;
+    next = 2;
   }
-  return true;
+  return EnterState(state, next, hr, L"Reset");
 }
 
 bool CDevice::ReloadTextures() {
@@ -302,6 +295,11 @@ IDirect3DTexture9* CDevice::GetTexture(const std::wstring& name) const {
   return it == textures.end() ? nullptr : it->second.get();
 }
 
+const TextureInfo* CDevice::GetTextureInfo(const std::wstring& name) const {
+  auto it = textureInfos.find(name);
+  return it == textureInfos.end() ? nullptr : &it->second;
+}
+
 void CDevice::ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool& clampedHeight) const {
   RoundUpPow2(width, height);
   if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) width = height = std::max(width, height);
@@ -309,6 +307,20 @@ void CDevice::ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool&
   clampedHeight = height > caps.MaxTextureHeight;
   if (clampedWidth) width = caps.MaxTextureWidth;
   if (clampedHeight) height = caps.MaxTextureHeight;
+}
+
+TextureInfo CDevice::InfoFor(UINT imageWidth, UINT imageHeight, bool clampedWidth, bool clampedHeight) const {
+  TextureInfo info;
+  info.usedWidth = info.imageWidth = static_cast<float>(imageWidth);
+  info.usedHeight = info.imageHeight = static_cast<float>(imageHeight);
+  if (clampedWidth) info.usedWidth = static_cast<float>(caps.MaxTextureWidth);
+  if (clampedHeight) info.usedHeight = static_cast<float>(caps.MaxTextureHeight);
+  return info;
+}
+
+bool CDevice::DepthFormatUsable(D3DFORMAT format) const {
+  return SUCCEEDED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
+                                                D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format));
 }
 
 bool CDevice::LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage) {
@@ -321,11 +333,7 @@ bool CDevice::LoadTextureFromMemory(const std::wstring& name, const BYTE* data, 
   UINT width = image.Width, height = image.Height;
   bool clampedWidth = false, clampedHeight = false;
   ApplySizeRule(width, height, clampedWidth, clampedHeight);
-  TextureInfo info;
-  info.usedWidth = info.imageWidth = static_cast<float>(image.Width);
-  info.usedHeight = info.imageHeight = static_cast<float>(image.Height);
-  if (clampedWidth) info.usedWidth = static_cast<float>(caps.MaxTextureWidth);
-  if (clampedHeight) info.usedHeight = static_cast<float>(caps.MaxTextureHeight);
+  const TextureInfo info = InfoFor(image.Width, image.Height, clampedWidth, clampedHeight);
   DWORD filter = (clampedWidth || clampedHeight) ? D3DX_DEFAULT : D3DX_FILTER_NONE;
   D3DFORMAT format = image.Format;
   if (usage & D3DUSAGE_RENDERTARGET) format = PickTextureFormat(format);
@@ -347,11 +355,7 @@ bool CDevice::CreateTexture(const std::wstring& name, UINT width, UINT height, D
   UINT w = width, h = height;
   bool clampedWidth = false, clampedHeight = false;
   ApplySizeRule(w, h, clampedWidth, clampedHeight);
-  TextureInfo info;
-  info.usedWidth = info.imageWidth = static_cast<float>(width);
-  info.usedHeight = info.imageHeight = static_cast<float>(height);
-  if (clampedWidth) info.usedWidth = static_cast<float>(caps.MaxTextureWidth);
-  if (clampedHeight) info.usedHeight = static_cast<float>(caps.MaxTextureHeight);
+  const TextureInfo info = InfoFor(width, height, clampedWidth, clampedHeight);
   D3DFORMAT format = (usage & D3DUSAGE_RENDERTARGET) ? PickTextureFormat(D3DFMT_A8R8G8B8) : D3DFMT_A8R8G8B8;
   IDirect3DTexture9* made = nullptr;
   HRESULT hr = D3DXCreateTexture(device, w, h, 1, usage, format, D3DPOOL_DEFAULT, &made);
@@ -376,11 +380,8 @@ D3DFORMAT CDevice::PickTextureFormat(D3DFORMAT wanted) {
 }
 
 bool CDevice::CreateDepthStencil(const std::wstring& name, UINT width, UINT height, D3DFORMAT renderTargetFormat) {
-  for (D3DFORMAT f : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
-    if (FAILED(D3DObject->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
-                                            D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f))) {
-      continue;
-    }
+  for (D3DFORMAT f : kDepthFormats) {
+    if (!DepthFormatUsable(f)) continue;
     if (FAILED(D3DObject->CheckDepthStencilMatch(caps.AdapterOrdinal, caps.DeviceType, displayMode.Format,
                                                  renderTargetFormat, f))) {
       continue;

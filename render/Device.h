@@ -87,6 +87,8 @@ class CDevice {
   bool ReloadTextures();
 
   IDirect3DTexture9* GetTexture(const std::wstring& name) const;
+  // Null when the table has no such texture.
+  const TextureInfo* GetTextureInfo(const std::wstring& name) const;
   bool LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage);
   bool CreateTexture(const std::wstring& name, UINT width, UINT height, DWORD usage);
   bool CreateDepthStencil(const std::wstring& name, UINT width, UINT height, D3DFORMAT renderTargetFormat);
@@ -127,4 +129,9 @@ class CDevice {
   // Power of two, square when the device insists, then at most the device's
   // maximum; says which dimensions the maximum cut.
   void ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool& clampedHeight) const;
+  // An image of the given size in a texture the size rule made: the used
+  // area is the device's maximum along a cut dimension.
+  TextureInfo InfoFor(UINT imageWidth, UINT imageHeight, bool clampedWidth, bool clampedHeight) const;
+  bool DepthFormatUsable(D3DFORMAT format) const;
+  void ReleaseSavedTargets();
 };

@@ -4,6 +4,7 @@
 
 #include "Device.h"
 #include "ErrorLog.h"
+#include "Holders.h"
 #include "Pac.h"
 #include "d3dx_shader.h"
 
@@ -26,18 +27,12 @@ const D3DVERTEXELEMENT9 kMeshVertexElements[7] = {
     D3DDECL_END(),
 };
 
-namespace {
+const wchar_t* const kQuadPixelShaderNames[13] = {
+    L"QUAD_DEFAULT", L"QUAD_NEGA",  L"QUAD_MONO",  L"QUAD_SEPIA",    L"QUAD_BLURH",
+    L"QUAD_BLURV",   L"QUAD_BLUR",  L"QUAD_BRIGHT", L"QUAD_TONEMAP", L"QUAD_EDGEC",
+    L"QUAD_EDGEN",   L"QUAD_COMBINEC", L"QUAD_COMBINED"};
 
-// Releases the code and message buffers of a compile on every path.
-struct D3DXBufferGuard {
-  LPD3DXBUFFER buffer = nullptr;
-  D3DXBufferGuard() = default;
-  D3DXBufferGuard(const D3DXBufferGuard&) = delete;
-  D3DXBufferGuard& operator=(const D3DXBufferGuard&) = delete;
-  ~D3DXBufferGuard() {
-    if (buffer) buffer->Release();
-  }
-};
+namespace {
 
 // The compiler's messages as one log line: line breaks become spaces and
 // trailing blanks and NULs go.
@@ -59,12 +54,12 @@ std::string OneLine(LPD3DXBUFFER messages) {
 }
 
 // Compiles one entry point; the code buffer on success.
-bool Compile(const char* source, UINT size, const char* entryPoint, const char* profile, D3DXBufferGuard& code) {
-  D3DXBufferGuard errors;
+bool Compile(const char* source, UINT size, const char* entryPoint, const char* profile, ComHolder<ID3DXBuffer>& code) {
+  ComHolder<ID3DXBuffer> errors;
   HRESULT hr = D3DXCompileShader(source, size, nullptr, nullptr, entryPoint, profile, kEffectCompileFlags,
-                                 &code.buffer, &errors.buffer, nullptr);
+                                 code.put(), errors.put(), nullptr);
   if (FAILED(hr)) {
-    WriteHrErrA(hr, OneLine(errors.buffer));
+    WriteHrErrA(hr, OneLine(errors.get()));
     return false;
   }
   return true;
@@ -78,18 +73,16 @@ struct Profiles {
 
 constexpr DWORD kVs11 = 0xFFFE0101u, kPs20 = 0xFFFF0200u, kVs30 = 0xFFFE0300u, kPs30 = 0xFFFF0300u;
 
-const wchar_t* const kQuadEffects[12] = {L"QUAD_NEGA",   L"QUAD_MONO",  L"QUAD_SEPIA",   L"QUAD_BLURH",
-                                         L"QUAD_BLURV",  L"QUAD_BLUR",  L"QUAD_BRIGHT",  L"QUAD_TONEMAP",
-                                         L"QUAD_EDGEC",  L"QUAD_EDGEN", L"QUAD_COMBINEC", L"QUAD_COMBINED"};
-const char* const kQuadEntries[12] = {"PS_NEGA",  "PS_MONO",  "PS_SEPIA",  "PS_BLURH",    "PS_BLURV",   "PS_BLUR",
-                                      "PS_BRIGHT", "PS_TONEMAP", "PS_EDGEC", "PS_EDGEN", "PS_COMBINEC", "PS_COMBINED"};
+// The entry point of each of kQuadPixelShaderNames.
+const char* const kQuadEntries[13] = {"PS",       "PS_NEGA",  "PS_MONO",  "PS_SEPIA",    "PS_BLURH",
+                                      "PS_BLURV", "PS_BLUR",  "PS_BRIGHT", "PS_TONEMAP", "PS_EDGEC",
+                                      "PS_EDGEN", "PS_COMBINEC", "PS_COMBINED"};
 
 bool QuadGroup(CDevice& d, const Profiles& p, const char* src, UINT size) {
   if (!CreateVertexDecl(kQuadVertexElements, d, L"QUAD_DEFAULT")) return false;
   if (!CompileVertexShader(p.vs, d, L"QUAD_DEFAULT", src, size)) return false;
-  if (!CompilePixelShader("PS", p.ps, d, L"QUAD_DEFAULT", src, size)) return false;
-  for (int i = 0; i < 12; ++i) {
-    if (!CompilePixelShader(kQuadEntries[i], p.ps, d, kQuadEffects[i], src, size)) return false;
+  for (int i = 0; i < 13; ++i) {
+    if (!CompilePixelShader(kQuadEntries[i], p.ps, d, kQuadPixelShaderNames[i], src, size)) return false;
   }
   return true;
 }
@@ -122,10 +115,10 @@ bool CreateVertexDecl(const D3DVERTEXELEMENT9* elements, CDevice& device, const 
 
 bool CompileVertexShader(const char* profile, CDevice& device, const std::wstring& name, const char* source,
                          UINT size) {
-  D3DXBufferGuard code;
+  ComHolder<ID3DXBuffer> code;
   if (!Compile(source, size, "VS", profile, code)) return false;
   IDirect3DVertexShader9* shader = nullptr;
-  HRESULT hr = device.device->CreateVertexShader(static_cast<const DWORD*>(code.buffer->GetBufferPointer()), &shader);
+  HRESULT hr = device.device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
   if (FAILED(hr)) {
     WriteHrErr(hr, L"CreateVertexShader");
     return false;
@@ -135,10 +128,10 @@ bool CompileVertexShader(const char* profile, CDevice& device, const std::wstrin
 
 bool CompilePixelShader(const char* entryPoint, const char* profile, CDevice& device, const std::wstring& name,
                         const char* source, UINT size) {
-  D3DXBufferGuard code;
+  ComHolder<ID3DXBuffer> code;
   if (!Compile(source, size, entryPoint, profile, code)) return false;
   IDirect3DPixelShader9* shader = nullptr;
-  HRESULT hr = device.device->CreatePixelShader(static_cast<const DWORD*>(code.buffer->GetBufferPointer()), &shader);
+  HRESULT hr = device.device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
   if (FAILED(hr)) {
     WriteHrErr(hr, L"CreatePixelShader");
     return false;

@@ -23,6 +23,9 @@ bool CompileVertexShader(const char* profile, CDevice& device, const std::wstrin
 bool CompilePixelShader(const char* entryPoint, const char* profile, CDevice& device, const std::wstring& name,
                         const char* source, UINT size);
 
+// The quad's pixel shaders by screen filter, 0 (none) to 12.
+extern const wchar_t* const kQuadPixelShaderNames[13];
+
 // The vertex layouts the effects read (stream 0).
 extern const D3DVERTEXELEMENT9 kQuadVertexElements[6];
 extern const D3DVERTEXELEMENT9 kMeshVertexElements[7];

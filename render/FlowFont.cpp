@@ -55,27 +55,16 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
 }
 
 void CFlowFont::SetColour(D3DCOLOR c) {
-  for (std::size_t i = 0; i < colour.size(); ++i) {
-    Tween& t = colour[i];
-    ColorChannels(c, t.from);
-    ColorChannels(c, t.to);
-    t.duration = 0;
-    t.start = 0;
-    t.running = true;
-    fadeDone[i] = 1;
-  }
+  StartFade(c, c, 0);
+  std::fill(fadeDone.begin(), fadeDone.end(), 1);
 }
 
 void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
-  for (std::size_t i = 0; i < colour.size(); ++i) {
-    Tween& t = colour[i];
-    ColorChannels(from, t.from);
-    ColorChannels(to, t.to);
-    t.duration = milliseconds;
-    t.start = 0;
-    t.running = true;
-    fadeDone[i] = 0;
-  }
+  float a[4], b[4];
+  ColorChannels(from, a);
+  ColorChannels(to, b);
+  for (Tween& t : colour) t.Start(milliseconds, a, b);
+  std::fill(fadeDone.begin(), fadeDone.end(), 0);
 }
 
 void CFlowFont::StartReveal(DWORD delay) {
@@ -118,7 +107,3 @@ void CFlowFont::Draw() {
 }
 
 std::shared_ptr<CFlowFont> MakeFlowFont() { return std::make_shared<CFlowFont>(); }
-
-bool Float4Equal(const float a[4], const float b[4]) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}

@@ -48,5 +48,3 @@ class CFlowFont {
 };
 
 std::shared_ptr<CFlowFont> MakeFlowFont();
-
-bool Float4Equal(const float a[4], const float b[4]);

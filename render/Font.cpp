@@ -23,18 +23,20 @@ bool CFont::Create(const std::wstring& name, CDevice* deviceIn) {
   }
 }
 
-bool CFont::HasTexture() const {
-  return quad && device && device->textureInfos.find(quad->textureName) != device->textureInfos.end();
+const TextureInfo* CFont::Info() const {
+  return quad && device ? device->GetTextureInfo(quad->textureName) : nullptr;
 }
 
+bool CFont::HasTexture() const { return Info() != nullptr; }
+
 float CFont::GetWidth() const {
-  if (!HasTexture()) return 0.0f;
-  return device->textureInfos.at(quad->textureName).imageWidth;
+  const TextureInfo* info = Info();
+  return info ? info->imageWidth : 0.0f;
 }
 
 float CFont::GetHeight() const {
-  if (!HasTexture()) return 0.0f;
-  return device->textureInfos.at(quad->textureName).imageHeight;
+  const TextureInfo* info = Info();
+  return info ? info->imageHeight : 0.0f;
 }
 
 std::shared_ptr<CFont> MakeFont() { return std::make_shared<CFont>(); }

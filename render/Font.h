@@ -8,6 +8,7 @@
 #include "Quad.h"
 
 class CDevice;
+struct TextureInfo;
 
 class CFont {
  public:
@@ -26,6 +27,10 @@ class CFont {
 
   CQuad* quad = nullptr;
   CDevice* device = nullptr;
+
+ private:
+  // The device's information on the quad's texture, or null.
+  const TextureInfo* Info() const;
 };
 
 std::shared_ptr<CFont> MakeFont();

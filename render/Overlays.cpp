@@ -4,50 +4,32 @@
 
 namespace {
 
-void Begin(Tween& t, const float from[4], const float to[4], DWORD milliseconds) {
-  for (int i = 0; i < 4; ++i) {
-    t.from[i] = from[i];
-    t.to[i] = to[i];
-  }
-  t.duration = milliseconds;
-  t.start = 0;
-  t.running = true;
+// Device, texture and shader use as the quad's own initialisation sets them.
+template <class Overlay>
+bool Attach(Overlay& overlay, CDevice* device, const std::wstring& textureName) {
+  overlay.device = device;
+  overlay.quad.Init(textureName, device);
+  return true;
 }
-
-// Device, texture and shader use as a quad's own initialisation sets them.
-void AttachQuad(CQuad& quad, CDevice* device, const std::wstring& textureName) { quad.Init(textureName, device); }
 
 }  // namespace
 
-bool CFade::Init(CDevice* deviceIn, const std::wstring& textureName) {
-  device = deviceIn;
-  AttachQuad(quad, deviceIn, textureName);
-  return true;
-}
+bool CFade::Init(CDevice* deviceIn, const std::wstring& textureName) { return Attach(*this, deviceIn, textureName); }
 
 void CFade::StartColourFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   float a[4], b[4];
   ColorChannels(from, a);
   ColorChannels(to, b);
-  Begin(fade, a, b, milliseconds);
+  fade.Start(milliseconds, a, b);
   done = false;
 }
 
-bool AttachOverlay(CPeephole& overlay, CDevice* device) {
-  overlay.device = device;
-  AttachQuad(overlay.quad, device, overlay.textureKey);
-  return true;
-}
+bool AttachOverlay(CPeephole& overlay, CDevice* device) { return Attach(overlay, device, overlay.textureKey); }
 
-bool AttachOverlay(CCutIn& overlay, CDevice* device) {
-  overlay.device = device;
-  AttachQuad(overlay.quad, device, overlay.textureKey);
-  return true;
-}
+bool AttachOverlay(CCutIn& overlay, CDevice* device) { return Attach(overlay, device, overlay.textureKey); }
 
 void CPeephole::Start(DWORD milliseconds, float a, float b) {
-  const float from[4] = {a - 0.5f, 0, 0, 0}, to[4] = {b - 0.5f, 0, 0, 0};
-  Begin(iris, from, to, milliseconds);
+  iris.StartScalar(milliseconds, a - 0.5f, b - 0.5f);
   done = false;
   border = true;
 }
@@ -88,7 +70,7 @@ void CPeephole::Draw() {
 
 void CCutIn::Start(float fromX, float fromY, float toX, float toY, DWORD milliseconds) {
   const float from[4] = {fromX, fromY, 0, 0}, to[4] = {toX, toY, 0, 0};
-  Begin(slide, from, to, milliseconds);
+  slide.Start(milliseconds, from, to);
   done = false;
 }
 

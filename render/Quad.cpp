@@ -2,26 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "Device.h"
+#include "Effects.h"
 #include "ErrorLog.h"
+#include "Tween.h"
 
 namespace {
-
-// Truncation toward zero that is defined for every float: NaN gives 0 and
-// values past the int32 range saturate.
-std::int32_t TruncToInt32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-const wchar_t* const kPixelShaderNames[13] = {
-    L"QUAD_DEFAULT", L"QUAD_NEGA",  L"QUAD_MONO",  L"QUAD_SEPIA",    L"QUAD_BLURH",
-    L"QUAD_BLURV",   L"QUAD_BLUR",  L"QUAD_BRIGHT", L"QUAD_TONEMAP", L"QUAD_EDGEC",
-    L"QUAD_EDGEN",   L"QUAD_COMBINEC", L"QUAD_COMBINED"};
 
 constexpr WORD kIndices[6] = {0, 2, 1, 1, 2, 3};
 constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
@@ -46,17 +33,20 @@ T* Lookup(const ComTable<T>& table, const std::wstring& name) {
   return it == table.end() ? nullptr : it->second.get();
 }
 
-const TextureInfo* InfoOf(const CDevice& d, const std::wstring& name) {
-  auto it = d.textureInfos.find(name);
-  return it == d.textureInfos.end() ? nullptr : &it->second;
-}
-
 bool LevelSize(IDirect3DTexture9* t, float& w, float& h) {
   D3DSURFACE_DESC desc{};
   if (!t || FAILED(t->GetLevelDesc(0, &desc))) return false;
   w = static_cast<float>(desc.Width);
   h = static_cast<float>(desc.Height);
   return true;
+}
+
+// (x0, y0) top-left to (x1, y1) bottom-right, in corner order.
+void SetRectangle(float out[4][2], float x0, float y0, float x1, float y1) {
+  out[0][0] = x0, out[0][1] = y0;
+  out[1][0] = x1, out[1][1] = y0;
+  out[2][0] = x0, out[2][1] = y1;
+  out[3][0] = x1, out[3][1] = y1;
 }
 
 // Binds a stage when its name or the object behind the name changed.
@@ -71,12 +61,7 @@ void BindStage(CDevice& d, DWORD stage, const std::wstring& name) {
 
 }  // namespace
 
-void _CQuad::SetCorners(float x0, float y0, float x1, float y1) {
-  corners[0][0] = x0, corners[0][1] = y0;
-  corners[1][0] = x1, corners[1][1] = y0;
-  corners[2][0] = x0, corners[2][1] = y1;
-  corners[3][0] = x1, corners[3][1] = y1;
-}
+void _CQuad::SetCorners(float x0, float y0, float x1, float y1) { SetRectangle(corners, x0, y0, x1, y1); }
 
 void _CQuad::SetMatrix(const float m[16]) { std::memcpy(matrix, m, sizeof(matrix)); }
 
@@ -110,25 +95,17 @@ void CQuad::FitToTexture() {
   float w = 0, h = 0;
   if (!LevelSize(t, w, h)) return;
   TextureInfo info;
-  if (const TextureInfo* i = InfoOf(*device, textureName)) info = *i;
+  if (const TextureInfo* i = device->GetTextureInfo(textureName)) info = *i;
   SetCorners(0, 0, info.imageWidth, info.imageHeight);
-  float u = info.usedWidth / w, v = info.usedHeight / h;
-  uvs[0][0] = 0, uvs[0][1] = 0;
-  uvs[1][0] = u, uvs[1][1] = 0;
-  uvs[2][0] = 0, uvs[2][1] = v;
-  uvs[3][0] = u, uvs[3][1] = v;
+  SetRectangle(uvs, 0, 0, info.usedWidth / w, info.usedHeight / h);
 }
 
 void CQuad::SetSourceRect(const RECT& r) {
   if (!device) return;
   float w = 0, h = 0;
   if (!LevelSize(device->GetTexture(textureName), w, h)) return;
-  float l = static_cast<float>(r.left) / w, t = static_cast<float>(r.top) / h;
-  float rr = static_cast<float>(r.right) / w, b = static_cast<float>(r.bottom) / h;
-  uvs[0][0] = l, uvs[0][1] = t;
-  uvs[1][0] = rr, uvs[1][1] = t;
-  uvs[2][0] = l, uvs[2][1] = b;
-  uvs[3][0] = rr, uvs[3][1] = b;
+  SetRectangle(uvs, static_cast<float>(r.left) / w, static_cast<float>(r.top) / h, static_cast<float>(r.right) / w,
+               static_cast<float>(r.bottom) / h);
 }
 
 void CQuad::Update() {
@@ -140,7 +117,7 @@ void CQuad::Update() {
   std::memcpy(s.diffuse, diffuse, sizeof(diffuse));
   std::memcpy(s.specular, specular, sizeof(specular));
   s.vertexShaderName = L"QUAD_DEFAULT";
-  s.pixelShaderName = kPixelShaderNames[postEffect >= 0 && postEffect <= 12 ? postEffect : 0];
+  s.pixelShaderName = kQuadPixelShaderNames[postEffect >= 0 && postEffect <= 12 ? postEffect : 0];
 
   // Roll about z, then pitch about x, then yaw about y, row vectors.
   const float cx = std::cos(angle[0]), sx = std::sin(angle[0]);
@@ -224,17 +201,15 @@ void CQuad::Draw() {
   }
   BindStage(d, 1, s.display.texture1);
   BindStage(d, 2, s.display.texture2);
-  if ((s.display.c28[0] != c.c28[0] || s.display.c28[1] != c.c28[1] || s.display.c28[2] != c.c28[2] ||
-       s.display.c28[3] != c.c28[3])) {
+  if (!Float4Equal(s.display.c28, c.c28)) {
     dev->SetPixelShaderConstantF(28, s.display.c28, 1);
     std::memcpy(c.c28, s.display.c28, sizeof(c.c28));
   }
-  if ((s.display.c27[0] != c.c27[0] || s.display.c27[1] != c.c27[1] || s.display.c27[2] != c.c27[2] ||
-       s.display.c27[3] != c.c27[3])) {
+  if (!Float4Equal(s.display.c27, c.c27)) {
     dev->SetPixelShaderConstantF(27, s.display.c27, 1);
     std::memcpy(c.c27, s.display.c27, sizeof(c.c27));
   }
-  if (const TextureInfo* info = InfoOf(d, s.textureName)) {
+  if (const TextureInfo* info = d.GetTextureInfo(s.textureName)) {
     if (info->usedWidth != c.c29x || info->usedHeight != c.c29y) {
       const float reg[4] = {info->usedWidth, info->usedHeight, 0, 0};
       dev->SetPixelShaderConstantF(29, reg, 1);
@@ -247,7 +222,7 @@ void CQuad::Draw() {
   if (!s.display.texture1.empty()) {
     float w = 0, h = 0;
     if (LevelSize(d.GetTexture(s.display.texture1), w, h)) {
-      if (const TextureInfo* i1 = InfoOf(d, s.display.texture1)) {
+      if (const TextureInfo* i1 = d.GetTextureInfo(s.display.texture1)) {
         su = i1->usedWidth / w;
         sv = i1->usedHeight / h;
       }
@@ -274,13 +249,15 @@ void CQuad::Draw() {
 void CQuad::GetScreenCorners(float out[8]) const { std::memcpy(out, drawState.corners, sizeof(drawState.corners)); }
 
 bool HitTestQuad(const float corners[8], float x, float y) {
-  RECT r{TruncToInt32(corners[0]), TruncToInt32(corners[1]), TruncToInt32(corners[6]), TruncToInt32(corners[7])};
-  LONG px = TruncToInt32(x), py = TruncToInt32(y);
+  RECT r{TruncateToInt(corners[0]), TruncateToInt(corners[1]), TruncateToInt(corners[6]), TruncateToInt(corners[7])};
+  LONG px = TruncateToInt(x), py = TruncateToInt(y);
   return px >= r.left && px < r.right && py >= r.top && py < r.bottom;
 }
 
 D3DCOLOR ColorArgb(float a, float r, float g, float b) {
-  auto ch = [](float v) { return static_cast<D3DCOLOR>(static_cast<std::uint32_t>(TruncToInt32(v * 255.0f)) & 0xFFu); };
+  auto ch = [](float v) {
+    return static_cast<D3DCOLOR>(static_cast<std::uint32_t>(TruncateToInt(v * 255.0f)) & 0xFFu);
+  };
   return ch(a) << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
 }
 
@@ -289,4 +266,8 @@ void ColorChannels(D3DCOLOR c, float out[4]) {
   out[1] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
   out[2] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
   out[3] = static_cast<float>(c & 0xFF) / 255.0f;
+}
+
+bool Float4Equal(const float a[4], const float b[4]) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }

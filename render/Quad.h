@@ -94,3 +94,5 @@ bool HitTestQuad(const float corners[8], float x, float y);
 D3DCOLOR ColorArgb(float a, float r, float g, float b);
 // The inverse for tweens: alpha, red, green, blue, each byte over 255.
 void ColorChannels(D3DCOLOR c, float out[4]);
+
+bool Float4Equal(const float a[4], const float b[4]);

@@ -46,6 +46,18 @@ class GdiObjectHolder {
   HGDIOBJ object_;
 };
 
+// The text's texture with its top level described; null (logged) when the
+// texture is missing or cannot be described.
+IDirect3DTexture9* DescribedTexture(const CTexString& t, D3DSURFACE_DESC& desc) {
+  IDirect3DTexture9* texture = t.device ? t.device->GetTexture(t.name) : nullptr;
+  HRESULT hr = texture ? texture->GetLevelDesc(0, &desc) : E_FAIL;
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"GetLevelDesc");
+    return nullptr;
+  }
+  return texture;
+}
+
 BYTE Channel(D3DCOLOR c, int shift) { return static_cast<BYTE>((c >> shift) & 0xFF); }
 
 constexpr int kShifts[4] = {24, 16, 8, 0};  // A, R, G, B
@@ -164,13 +176,8 @@ bool CTexString::Create(const std::wstring& textIn, const LOGFONTW& logFont, CDe
     if (device->caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) texW = texH = std::max(texW, texH);
     rect = RECT{0, 0, static_cast<LONG>(supersample * texW), static_cast<LONG>(supersample * texH)};
 
-    IDirect3DTexture9* texture = device->GetTexture(name);
     D3DSURFACE_DESC desc{};
-    HRESULT hr = texture ? texture->GetLevelDesc(0, &desc) : E_FAIL;
-    if (FAILED(hr)) {
-      WriteHrErr(hr, L"GetLevelDesc");
-      return false;
-    }
+    if (!DescribedTexture(*this, desc)) return false;
     if (!OutlinedFormat(desc.Format) && !ReplaceFont(logFont, sign * measured)) return false;
     return DrawTextOutlined(*this);
   } catch (const std::exception& e) {
@@ -209,13 +216,9 @@ void CTexString::SampleTextBlock(const BYTE* bits, int stride, int x, int y, BYT
 }
 
 bool DrawTextOutlined(CTexString& t) {
-  IDirect3DTexture9* texture = t.device ? t.device->GetTexture(t.name) : nullptr;
   D3DSURFACE_DESC desc{};
-  HRESULT hr = texture ? texture->GetLevelDesc(0, &desc) : E_FAIL;
-  if (FAILED(hr)) {
-    WriteHrErr(hr, L"GetLevelDesc");
-    return false;
-  }
+  IDirect3DTexture9* texture = DescribedTexture(t, desc);
+  if (!texture) return false;
   if (!OutlinedFormat(desc.Format)) return DrawTextPlain(t);
 
   HDC dc = CreateCompatibleDC(nullptr);
@@ -282,7 +285,7 @@ bool DrawTextOutlined(CTexString& t) {
   const int stride = (3 * t.rect.right + 3) & ~3;
 
   D3DLOCKED_RECT locked{};
-  hr = texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
+  HRESULT hr = texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
   if (FAILED(hr)) {
     WriteHrErr(hr, L"LockRect");
     return false;

@@ -2,14 +2,19 @@
 
 #include "timer.h"
 
-void Tween::StartScalar(DWORD milliseconds, float fromValue, float toValue) {
-  from[0] = fromValue;
-  from[1] = from[2] = from[3] = 0.0f;
-  to[0] = toValue;
-  to[1] = to[2] = to[3] = 0.0f;
+void Tween::Start(DWORD milliseconds, const float fromValue[4], const float toValue[4]) {
+  for (int i = 0; i < 4; ++i) {
+    from[i] = fromValue[i];
+    to[i] = toValue[i];
+  }
   duration = milliseconds;
   start = 0;
   running = true;
+}
+
+void Tween::StartScalar(DWORD milliseconds, float fromValue, float toValue) {
+  const float f[4] = {fromValue, 0.0f, 0.0f, 0.0f}, t[4] = {toValue, 0.0f, 0.0f, 0.0f};
+  Start(milliseconds, f, t);
 }
 
 bool Tween::Evaluate(float out[4]) {

@@ -15,7 +15,9 @@ struct Tween {
 
   Tween() = default;
 
-  // A one-component tween in x whose clock begins at its first evaluation.
+  // A tween whose clock begins at its first evaluation.
+  void Start(DWORD milliseconds, const float fromValue[4], const float toValue[4]);
+  // The same in x alone, the other components 0.
   void StartScalar(DWORD milliseconds, float fromValue, float toValue);
 
   // Writes the current value into out[0..3]; true once the end is reached

@@ -38,32 +38,14 @@ void BM_Update40(benchmark::State& state) {
 }
 BENCHMARK(BM_Update40);
 
-// Draw goes into the GL driver (one vertex upload and one draw per quad);
-// the difference to Update40 is that share.
-void BM_UpdateDraw40(benchmark::State& state) {
-  Scene s;
-  CDevice& d = *s.fx.device;
-  d.BeginFrame();
-  for (CQuad& q : s.quads) q.Draw();  // warms the cache
-  for (auto _ : state) {
-    for (CQuad& q : s.quads) {
-      q.Update();
-      q.Draw();
-    }
-  }
-  d.device->EndScene();
-  state.SetItemsProcessed(state.iterations() * kQuads);
-}
-BENCHMARK(BM_UpdateDraw40);
-
-// The same with the device lost, so that the layer returns before any GL
-// call: the CPU cost outside the driver (goal: under 0.1 ms).
-void BM_UpdateDraw40OutsideDriver(benchmark::State& state) {
+// Update and Draw of every quad per iteration, in one scene with the state
+// cache warmed by a first draw; `lost` loses the device after that draw.
+void UpdateDraw40(benchmark::State& state, bool lost) {
   Scene s;
   CDevice& d = *s.fx.device;
   d.BeginFrame();
   for (CQuad& q : s.quads) q.Draw();
-  plat::d3d9::LoseDevice(d.device, D3DERR_DEVICELOST);
+  if (lost) plat::d3d9::LoseDevice(d.device, D3DERR_DEVICELOST);
   for (auto _ : state) {
     for (CQuad& q : s.quads) {
       q.Update();
@@ -73,6 +55,15 @@ void BM_UpdateDraw40OutsideDriver(benchmark::State& state) {
   d.device->EndScene();
   state.SetItemsProcessed(state.iterations() * kQuads);
 }
+
+// Draw goes into the GL driver (one vertex upload and one draw per quad);
+// the difference to Update40 is that share.
+void BM_UpdateDraw40(benchmark::State& state) { UpdateDraw40(state, false); }
+BENCHMARK(BM_UpdateDraw40);
+
+// The same with the device lost, so that the layer returns before any GL
+// call: the CPU cost outside the driver (goal: under 0.1 ms).
+void BM_UpdateDraw40OutsideDriver(benchmark::State& state) { UpdateDraw40(state, true); }
 BENCHMARK(BM_UpdateDraw40OutsideDriver);
 
 void BM_CreateDeviceWithEffects(benchmark::State& state) {

@@ -3,7 +3,6 @@
 // Run with SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,16 +31,7 @@ std::vector<std::wstring> DistinctGlyphs(const std::wstring& m) {
   return out;
 }
 
-LOGFONTW GlyphFont() {
-  LOGFONTW lf{};
-  lf.lfHeight = -28;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = PROOF_QUALITY;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  const wchar_t face[] = L"Meiryo";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
-  return lf;
-}
+LOGFONTW GlyphFont() { return texttest::MeiryoFont(-28); }
 
 // First use: one texture per distinct character.
 void BM_GlyphTexturesFirstUse(benchmark::State& state) {
@@ -69,9 +59,10 @@ void BM_CachedMessageFrame(benchmark::State& state) {
   const std::wstring m = Message();
   const LOGFONTW lf = GlyphFont();
   const D3DCOLOR white = 0xFFFFFFFF, zero = 0;
-  std::vector<CTexString> made(DistinctGlyphs(m).size());
-  std::size_t k = 0;
-  for (const auto& g : DistinctGlyphs(m)) made[k++].Create(g, lf, f.device.get(), g, &white, &white, &zero);
+  const std::vector<std::wstring> glyphs = DistinctGlyphs(m);
+  std::vector<CTexString> made(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    made[i].Create(glyphs[i], lf, f.device.get(), glyphs[i], &white, &white, &zero);
   std::vector<std::wstring> names;
   for (wchar_t c : m) names.emplace_back(1, c);
   CFlowFont flow;

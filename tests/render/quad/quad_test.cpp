@@ -178,6 +178,12 @@ TEST(QuadColour, ColorArgbTruncatesEachChannel) {
   for (const Case& c : cases) EXPECT_EQ(ColorArgb(c.a, c.r, c.g, c.b), c.want) << c.a << " " << c.r;
 }
 
+TEST(QuadConstants, Float4EqualComparesEveryComponent) {
+  const float a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 5};
+  EXPECT_TRUE(Float4Equal(a, a));
+  EXPECT_FALSE(Float4Equal(a, b));
+}
+
 // ---- With a device -------------------------------------------------------
 
 // A lockable texture of `w` x `h` filled by `texel(x, y)` (ARGB).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +15,22 @@
 #include "GfxTestSupport.h"
 #include "Graphics.h"
 #include "TempDir.h"
+#include "gdi.h"
 #include "text.h"
 
 namespace texttest {
+
+// The message text's font (Meiryo, fixed pitch, proof quality) at a height.
+inline LOGFONTW MeiryoFont(LONG height) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = PROOF_QUALITY;
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  const wchar_t face[] = L"Meiryo";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  return lf;
+}
 
 class DeviceFixture {
  public:

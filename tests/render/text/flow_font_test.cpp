@@ -188,9 +188,6 @@ TEST_F(FlowFontTest, EffectParamsReachEveryGlyph) {
   p.texture1 = L"mask";
   flow.SetEffectParams(p, flow.glyphs);
   for (CFont* g : flow.glyphs) EXPECT_TRUE(g->quad->display == p);
-  const float a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 5};
-  EXPECT_TRUE(Float4Equal(a, a));
-  EXPECT_FALSE(Float4Equal(a, b));
 }
 
 }  // namespace

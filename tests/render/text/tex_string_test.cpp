@@ -15,6 +15,7 @@
 namespace {
 
 using texttest::DeviceFixture;
+using texttest::MeiryoFont;
 
 TEST(TexelPacking, RoundsEachChannelToNearest) {
   struct Case {
@@ -124,23 +125,12 @@ TEST(SampleTextBlock, CapsTheSumAndAddressesTheRightBlock) {
     }
 }
 
-LOGFONTW Font(LONG height) {
-  LOGFONTW lf{};
-  lf.lfHeight = height;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = PROOF_QUALITY;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  const wchar_t face[] = L"Meiryo";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
-  return lf;
-}
-
 // The GDI layer's own measurement of a text at a font height.
 struct Size {
   LONG cx, cy;
 };
 Size Measure(const std::wstring& text, LONG height) {
-  LOGFONTW lf = Font(height);
+  LOGFONTW lf = MeiryoFont(height);
   HFONT f = CreateFontIndirectW(&lf);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, f);
@@ -163,7 +153,7 @@ TEST(TexStringCreate, SizesFollowTheFourfoldMeasurement) {
     CTexString t;
     EXPECT_EQ(t.penStyle, -1);
     EXPECT_EQ(t.outlineColor, 0xFF000000u);
-    ASSERT_TRUE(t.Create(text, Font(-20), f.device.get(), text, &kWhite, &kWhite, &kZero)) << f.Log();
+    ASSERT_TRUE(t.Create(text, MeiryoFont(-20), f.device.get(), text, &kWhite, &kWhite, &kZero)) << f.Log();
     const Size m = Measure(text, -80);
     EXPECT_EQ(t.width, m.cx / 4);
     EXPECT_EQ(t.height, m.cy / 4);
@@ -212,7 +202,7 @@ TEST(TexStringCreate, HeightRetryFindsTheLargestFittingHeight) {
     while (expected != 0 && !fits(expected)) expected += step;
     ASSERT_NE(expected, 0);
     CTexString t;
-    ASSERT_TRUE(t.Create(text, Font(c.height), f.device.get(), L"t", &kWhite, &kWhite, &kZero)) << f.Log();
+    ASSERT_TRUE(t.Create(text, MeiryoFont(c.height), f.device.get(), L"t", &kWhite, &kWhite, &kZero)) << f.Log();
     const Size m = Measure(text, expected * 4);
     EXPECT_EQ(t.width, m.cx / 4);
     EXPECT_EQ(t.height, m.cy / 4);
@@ -225,7 +215,8 @@ TEST(TexStringCreate, FailsWhenNoHeightFits) {
   ASSERT_TRUE(f.created);
   for (LONG height : {-10L, 10L, 0L}) {
     CTexString t;
-    EXPECT_FALSE(t.Create(L"WWWWWWWW", Font(height), f.device.get(), L"wide", &kWhite, &kWhite, &kZero)) << height;
+    EXPECT_FALSE(t.Create(L"WWWWWWWW", MeiryoFont(height), f.device.get(), L"wide", &kWhite, &kWhite, &kZero))
+        << height;
     EXPECT_EQ(f.device->GetTexture(L"wide"), nullptr);
   }
 }
@@ -256,7 +247,7 @@ TEST(TexStringCreate, RealFontRendersJapaneseAndLatin) {
   for (const std::wstring text : {L"日本語の文章です", L"Latin text"}) {
     SCOPED_TRACE(plat::WideToUtf8(text));
     CTexString t;
-    ASSERT_TRUE(t.Create(text, Font(-24), f.device.get(), text, &kWhite, &kWhite, &kZero)) << f.Log();
+    ASSERT_TRUE(t.Create(text, MeiryoFont(-24), f.device.get(), text, &kWhite, &kWhite, &kZero)) << f.Log();
     ASSERT_GT(t.width, 0);
     ASSERT_LT(t.width + 1, t.rect.right / 4);  // there is padding to check
     ExpectGlyphsAndEmptyPadding(f, text, t.width, t.height);
@@ -307,7 +298,7 @@ TEST(TexStringFormats, FormatWithoutAlphaGetsPlainText) {
   DeviceFixture f;
   ASSERT_TRUE(f.created);
   CTexString t;
-  ASSERT_TRUE(t.Create(L"Ab字", Font(-20), f.device.get(), L"t", &kWhite, &kWhite, &kZero)) << f.Log();
+  ASSERT_TRUE(t.Create(L"Ab字", MeiryoFont(-20), f.device.get(), L"t", &kWhite, &kWhite, &kZero)) << f.Log();
   UINT w = 0, h = 0;
   f.Texels(L"t", w, h);
 

@@ -2,7 +2,6 @@
 // quad and read back from the back buffer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "Font.h"
@@ -21,13 +20,7 @@ TEST(TextOnScreen, OutlinedJapaneseAndLatinReachTheBackBuffer) {
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 
-  LOGFONTW lf{};
-  lf.lfHeight = -24;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = PROOF_QUALITY;
-  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  const wchar_t face[] = L"Meiryo";
-  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  const LOGFONTW lf = texttest::MeiryoFont(-24);
   const D3DCOLOR fill = 0xFFFFFFFF, outline = 0xFF000000, background = 0;
 
   for (const std::wstring text : {L"縁取りの文字", L"Outlined"}) {
