@@ -28,10 +28,6 @@ constexpr int kMaxRebuilds = 2;
 
 int injectedFailures = 0;
 
-void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
-  for (D3DCOLOR& d : quad.diffuse) d = colour;
-}
-
 // Text textures of the block: white on a clear background at the
 // configured height, one per key.
 void MakeTextTexture(const std::wstring& text) {
@@ -280,7 +276,7 @@ void CTitle::BuildBlockOnce() {
     QuadCmd& q = b.images[i];
     CQuad* quad = i < b.imageQuads.size() ? b.imageQuads[i].get() : nullptr;
     const std::int32_t command = ReadInt32(q.command).value_or(-1);
-    if (command == -14 || command == -15) {
+    if (IsSlotCommand(q)) {
       hasSlotButtons = true;
       const std::int32_t slot = SlotIndex(q);
       if (slot > highestSlot) highestSlot = slot;
@@ -291,12 +287,8 @@ void CTitle::BuildBlockOnce() {
 
     const std::int32_t arg2 = ReadInt32(q.argument2).value_or(-1);
     const float* knob = nullptr;
-    if (volumeKnobX[0] != -1.0f && command == -9 && arg2 == 0) {
-      knob = &volumeKnobX[0];
-    } else if (volumeKnobX[1] != -1.0f && command == -9 && arg2 == 1) {
-      knob = &volumeKnobX[1];
-    } else if (volumeKnobX[2] != -1.0f && command == -9 && arg2 == 2) {
-      knob = &volumeKnobX[2];
+    if (command == -9 && IsChannel(arg2) && volumeKnobX[arg2] != -1.0f) {
+      knob = &volumeKnobX[arg2];
     } else if (textDelayKnobX != -1.0f && command == -10) {
       knob = &textDelayKnobX;
     } else if (autoWaitKnobX != -1.0f && command == -11) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool IsChannel(std::int32_t c) { return c >= 0 && c <= 2; }
-
 // Plays a sound at the channel's volume (no volume for a sound outside the
 // channels), paused at once while another window is active: activating the
 // main window resumes every sound.

@@ -16,20 +16,6 @@ namespace {
 // with the same product so a button finds its own value again.
 constexpr float kByteToUnit = 0.003921569f;
 
-void ShowSkin(CQuad& quad, const std::wstring& skin) {
-  if (quad.textureName != skin) quad.SetTexture(skin);
-}
-
-bool CursorInside(const CQuad& quad, FloatPoint cursor) {
-  float c[8];
-  quad.GetScreenCorners(c);
-  return HitTestQuad(c, cursor.x, cursor.y);
-}
-
-bool BlockRead(const CTitle& t, const std::wstring& ref) {
-  return t.unlockedBlocks.count(t.ResolveBlockRef(ref)) != 0;
-}
-
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
@@ -68,15 +54,13 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
     CQuad& quad = *b.imageQuads[i];
     bool hit = false;
     if (q.conditionKind == kConditionBlockRead) {
-      hit = BlockRead(*this, q.conditionRef) && CursorInside(quad, cursor);
+      hit = BlockRead(q.conditionRef) && CursorInside(quad, cursor);
     } else if (q.conditionKind == kConditionHoverAnchor) {
-      for (std::size_t j = 0; j < b.imageQuads.size(); ++j) {
-        if (!b.imageQuads[j] || b.imageQuads[j]->textureName != q.conditionRef) continue;
-        if (j == i) break;
-        const bool anchorShown = j >= b.images.size() || b.images[j].conditionKind != kConditionBlockRead ||
-                                 BlockRead(*this, b.images[j].conditionRef);
-        hit = anchorShown && CursorInside(*b.imageQuads[j], cursor) && CursorInside(quad, cursor);
-        break;
+      // An image cannot be its own anchor.
+      const int anchor = FirstImageShowing(b, q.conditionRef);
+      if (anchor >= 0 && static_cast<std::size_t>(anchor) != i) {
+        const auto j = static_cast<std::size_t>(anchor);
+        hit = ReadConditionMet(b, j) && CursorInside(*b.imageQuads[j], cursor) && CursorInside(quad, cursor);
       }
     } else {
       hit = CursorInside(quad, cursor);
@@ -108,10 +92,6 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
       AdvanceToNextBlock(cursor);
     }
     return true;
-  };
-  auto modesOff = [this] {
-    skipMode = false;
-    autoMode = false;
   };
   // A target that names no block is never followed; -1 means no target.
   auto followable = [this](std::int32_t target) { return target == -1 || IsBlockIndex(target); };
@@ -154,7 +134,7 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
       std::int32_t channel = volumeSliderChannel;
       if (cmd == -9) {
         channel = ReadInt32(button.argument2).value_or(volumeSliderChannel);
-        if (channel < 0 || channel > 2) return false;
+        if (!IsChannel(channel)) return false;
       }
       if (index >= b.imageQuads.size() || !b.imageQuads[index]) return false;
       float c[8];
@@ -183,7 +163,7 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
       return jump();
     case -16:
       pendingJump = StartBlock();
-      modesOff();
+      ModesOff();
       return jump();
     case -17: {
       // A number or label read into the member; a text naming nothing
@@ -196,7 +176,7 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
       replayReturnBlock = currentBlock;
       pendingJump = first;
       replayEndBlock = last;
-      modesOff();
+      ModesOff();
       return jump();
     }
     case -18: {

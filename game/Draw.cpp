@@ -16,9 +16,7 @@ bool CursorOver(const CQuad& quad) {
   POINT p{};
   GetCursorPos(&p);
   ScreenToClient(GetGame().hwnd, &p);
-  float corners[8];
-  quad.GetScreenCorners(corners);
-  return HitTestQuad(corners, static_cast<float>(p.x), static_cast<float>(p.y));
+  return CursorInside(quad, FloatPoint{static_cast<float>(p.x), static_cast<float>(p.y)});
 }
 
 void DrawFont(const CFont& font) {
@@ -32,7 +30,6 @@ void CTitle::Draw() {
     ScriptBlock& b = Current();
     const int windowIndex = WindowImageIndex();
     const bool cutAtWindow = windowHidden || backlogOpen;
-    auto isRead = [this](const std::wstring& ref) { return unlockedBlocks.count(ResolveBlockRef(ref)) != 0; };
 
     for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
       CQuad* quad = b.imageQuads[i].get();
@@ -52,19 +49,15 @@ void CTitle::Draw() {
       const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
       bool visible = true;
       if (condition == kConditionBlockRead) {
-        visible = isRead(cmd->conditionRef);
+        visible = BlockRead(cmd->conditionRef);
         if (visible && cutAtWindow && isWindow) break;
       } else if (condition == kConditionHoverAnchor) {
         visible = false;
         if (IsActive() && !windowHidden && !backlogOpen && !messageWindowDrag) {
-          for (std::size_t a = 0; a < b.imageQuads.size(); ++a) {
-            const CQuad* anchor = b.imageQuads[a].get();
-            if (!anchor || anchor->textureName != cmd->conditionRef) continue;
-            const QuadCmd* anchorCmd = a < b.images.size() ? &b.images[a] : nullptr;
-            const bool anchorShown =
-                !anchorCmd || anchorCmd->conditionKind != kConditionBlockRead || isRead(anchorCmd->conditionRef);
-            visible = anchorShown && CursorOver(*anchor);
-            break;
+          const int anchor = FirstImageShowing(b, cmd->conditionRef);
+          if (anchor >= 0) {
+            const auto a = static_cast<std::size_t>(anchor);
+            visible = ReadConditionMet(b, a) && CursorOver(*b.imageQuads[a]);
           }
         }
       } else if (cutAtWindow && isWindow) {

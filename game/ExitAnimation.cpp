@@ -13,8 +13,6 @@
 
 namespace {
 
-bool ValidChannel(std::int32_t channel) { return channel >= 0 && channel <= 2; }
-
 // Draws into "DefaultRenderTargetTex" for its lifetime, inside a scene of
 // its own (the frame's scene has not begun while the update runs). The
 // saved target, depth surface and viewport go back whatever happens in
@@ -83,7 +81,7 @@ bool AnimationBusy(CTitle& t, ScriptBlock& b) {
     }
   }
   for (const SoundCmd& s : b.sounds) {
-    if (s.mode == kSoundPlain || !ValidChannel(s.channel)) continue;
+    if (s.mode == kSoundPlain || !IsChannel(s.channel)) continue;
     if (!t.channelFade[s.channel].Evaluate(v)) {
       busy = true;
       break;
@@ -141,10 +139,7 @@ void TakeSnapshot(CTitle& t, ScriptBlock& b) {
   }
   CFade& fade = t.transitionFade;
   fade.StartColourFade(0x00FFFFFFu, 0xFFFFFFFFu, DefaultTransitionMs);
-  float v[4];
-  fade.done = fade.fade.Evaluate(v);
-  for (D3DCOLOR& d : fade.quad.diffuse) d = ColorArgb(v[0], v[1], v[2], v[3]);
-  fade.quad.Update();
+  StepFade(fade);
   t.exitAnimation = true;
 }
 
@@ -177,25 +172,16 @@ void StartNamedImages(CTitle& t, ScriptBlock& b) {
     float px = q.x, py = q.y;
     for (const MoveCmd& m : b.moves) {
       if (m.name != q.moveName) continue;
-      Tween move;
-      move.from[0] = px;
-      move.from[1] = py;
-      move.to[0] = m.x;
-      move.to[1] = m.y;
-      move.duration = m.time;
-      move.start = 0;
-      move.running = true;
-      q.moves.push_back(move);
+      q.moves.push_back(MoveTween(px, py, m.x, m.y, m.time));
       px = m.x;
       py = m.y;
     }
     float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // red, green, blue, alpha
     for (const ColorCmd& cc : b.colourChanges) {
       if (cc.name != q.moveName) continue;
-      const float target[4] = {static_cast<float>((cc.colour >> 16) & 0xFFu) / 255.0f,
-                               static_cast<float>((cc.colour >> 8) & 0xFFu) / 255.0f,
-                               static_cast<float>(cc.colour & 0xFFu) / 255.0f,
-                               static_cast<float>((cc.colour >> 24) & 0xFFu) / 255.0f};
+      float argb[4];
+      ColorChannels(cc.colour, argb);
+      const float target[4] = {argb[1], argb[2], argb[3], argb[0]};
       Tween colour;
       for (int i = 0; i < 4; ++i) {
         colour.from[i] = c[i];
@@ -216,12 +202,12 @@ void StartNamedImages(CTitle& t, ScriptBlock& b) {
 void StartSoundFades(CTitle& t, const ScriptBlock& b) {
   for (const SoundCmd& s : b.sounds) {
     if (s.mode == kSoundFadeOut) {
-      if (ValidChannel(s.channel)) {
+      if (IsChannel(s.channel)) {
         t.exitAnimation = true;
         t.channelFade[s.channel].StartScalar(s.fadeTime, t.channelVolume[s.channel], 0.0f);
       }
     } else if (s.mode == kSoundFadeIn) {
-      if (ValidChannel(s.channel)) {
+      if (IsChannel(s.channel)) {
         t.exitAnimation = true;
         t.channelFade[s.channel].StartScalar(s.fadeTime, 0.0f, t.channelVolume[s.channel]);
       }
@@ -282,7 +268,7 @@ bool CTitle::HandleAdvance() {
   if (!buttonTransition) {
     bool completed = false;
     for (const auto& font : b.flowFonts) {
-      if (!font || font->fadeDone.empty() || font->fadeDone.back() != 0) continue;
+      if (!font || TextFinished(*font)) continue;
       font->StartReveal(0);
       font->SetColour(b.messages.empty() ? TextColor : b.messages.front().colour);
       font->Update();

@@ -22,10 +22,6 @@ void MeasureAtOrigin(CQuad& quad, float& width, float& height) {
   width = c[2] - c[0];
   height = c[5] - c[1];
 }
-
-void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
-  for (D3DCOLOR& d : quad.diffuse) d = colour;
-}
 }  // namespace
 
 bool CTitle::Init() {

@@ -4,7 +4,6 @@
 // is remembered between runs yet. The quit dialog and the texture release
 // are complete.
 #include <algorithm>
-#include <regex>
 
 #include "Config.h"
 #include "Title.h"
@@ -86,20 +85,14 @@ bool CTitle::LoadFromSlot(const std::wstring&) { return false; }
 
 void CTitle::RunQuitDialog(FloatPoint cursor) {
   HWND hwnd = GetGame().hwnd;
-  const float sx = static_cast<float>(ClientWidth) / static_cast<float>(ScreenWidth);
-  const float sy = static_cast<float>(ClientHeight) / static_cast<float>(ScreenHeight);
   if (!quitGlideStarted) {
-    POINT target{TruncateToInt((yesButtonPos.x + 8.0f) * sx), TruncateToInt((yesButtonPos.y + 8.0f) * sy)};
+    const FloatPoint scale = ClientScale();
+    POINT target{TruncateToInt((yesButtonPos.x + 8.0f) * scale.x), TruncateToInt((yesButtonPos.y + 8.0f) * scale.y)};
     ClientToScreen(hwnd, &target);
     POINT start{};
     GetCursorPos(&start);
-    quitCursorGlide = Tween();
-    quitCursorGlide.duration = 200;
-    quitCursorGlide.running = true;
-    quitCursorGlide.from[0] = static_cast<float>(start.x);
-    quitCursorGlide.from[1] = static_cast<float>(start.y);
-    quitCursorGlide.to[0] = static_cast<float>(target.x);
-    quitCursorGlide.to[1] = static_cast<float>(target.y);
+    quitCursorGlide = MoveTween(static_cast<float>(start.x), static_cast<float>(start.y), static_cast<float>(target.x),
+                                static_cast<float>(target.y), 200);
     quitGlideStarted = true;
   }
   if (!quitGlideDone) {
@@ -108,35 +101,29 @@ void CTitle::RunQuitDialog(FloatPoint cursor) {
     SetCursorPos(TruncateToInt(p[0]), TruncateToInt(p[1]));
     if (finished) quitGlideDone = true;
   }
-  float yc[8], nc[8];
-  yesButton.GetScreenCorners(yc);
-  noButton.GetScreenCorners(nc);
-  const bool overYes = HitTestQuad(yc, cursor.x, cursor.y);
-  const bool overNo = HitTestQuad(nc, cursor.x, cursor.y);
-  auto show = [](CQuad& quad, const wchar_t* skin) {
-    if (quad.textureName != skin) quad.SetTexture(skin);
-  };
+  const bool overYes = CursorInside(yesButton, cursor);
+  const bool overNo = CursorInside(noButton, cursor);
   if (!yesPressed && !noPressed) {
     const bool active = IsActive();
     if (active && overNo) {
-      show(yesButton, L"Default\\yes1.dds");
-      show(noButton, L"Default\\no2.dds");
+      ShowSkin(yesButton, L"Default\\yes1.dds");
+      ShowSkin(noButton, L"Default\\no2.dds");
     } else if (active && overYes) {
-      show(yesButton, L"Default\\yes2.dds");
-      show(noButton, L"Default\\no1.dds");
+      ShowSkin(yesButton, L"Default\\yes2.dds");
+      ShowSkin(noButton, L"Default\\no1.dds");
     } else {
-      show(yesButton, L"Default\\yes1.dds");
-      show(noButton, L"Default\\no1.dds");
+      ShowSkin(yesButton, L"Default\\yes1.dds");
+      ShowSkin(noButton, L"Default\\no1.dds");
     }
   }
   if (IsActive()) {
     if (overYes && keys[kKeyLeft].IsTriggered()) {
-      show(yesButton, L"Default\\yes3.dds");
+      ShowSkin(yesButton, L"Default\\yes3.dds");
       yesPressed = true;
       pressTime = timeGetTime();
     }
     if (overNo && keys[kKeyLeft].IsTriggered()) {
-      show(noButton, L"Default\\no3.dds");
+      ShowSkin(noButton, L"Default\\no3.dds");
       noPressed = true;
       pressTime = timeGetTime();
     }
@@ -153,7 +140,7 @@ void CTitle::RunQuitDialog(FloatPoint cursor) {
     quitGlideStarted = false;
     quitGlideDone = false;
     noPressed = false;
-    show(noButton, L"Default\\no1.dds");
+    ShowSkin(noButton, L"Default\\no1.dds");
   }
 }
 
@@ -164,30 +151,10 @@ void CTitle::ReleaseBlockTextures() {
   ResetBacklog();
   CGame& game = GetGame();
   CDevice& device = game.device;
-  auto evictText = [&](const std::wstring& key) {
-    if (device.UnloadTexture(key)) game.textTextures.erase(key);
-  };
-  // The built-in splits, whatever the configured pattern says.
-  static const std::wregex kSpeech(L"(.*)(「.*)");
-  static const std::wregex kThought(L"(.*)(（.*)");
   for (const ScriptBlock& b : blocks) {
-    for (const QuadCmd& q : b.images) {
-      device.UnloadTexture(q.normalSkin);
-      device.UnloadTexture(q.hoverSkin);
-      device.UnloadTexture(q.pressedSkin);
-      device.UnloadTexture(q.argument1);
-    }
-    for (const PosImage& p : b.posImages) device.UnloadTexture(p.texture);
-    std::wstring glyphs;
-    for (const MsgLine& m : b.messages) {
-      std::wsmatch hit;
-      if (std::regex_search(m.text, hit, kSpeech) || std::regex_search(m.text, hit, kThought)) {
-        evictText(hit[1].str());
-        glyphs += hit[2].str();
-      } else {
-        glyphs += m.text;
-      }
-    }
-    for (wchar_t c : glyphs) evictText(std::wstring(1, c));
+    ForEachRecordTexture(b, [&device](const std::wstring& name) { device.UnloadTexture(name); });
+    ForEachTextTexture(b, [&](const std::wstring& key) {
+      if (device.UnloadTexture(key)) game.textTextures.erase(key);
+    });
   }
 }

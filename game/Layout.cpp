@@ -19,25 +19,12 @@ void ApplyPanelSettings(CQuad& quad, const OptionsPanel& panel) {
   quad.postEffect = panel.postEffect;
 }
 
-void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
-  for (D3DCOLOR& d : quad.diffuse) d = colour;
-}
-
 void SetCornersDirect(CQuad& quad, float width, float height) {
   quad.SetCorners(0.0f, 0.0f, width, height);
   quad.Update();
 }
 
-void StartMove(GlobalMoveCmd& g, float fromX, float fromY) {
-  g.move = Tween();
-  g.move.from[0] = fromX;
-  g.move.from[1] = fromY;
-  g.move.to[0] = g.x;
-  g.move.to[1] = g.y;
-  g.move.duration = g.time;
-  g.move.start = 0;
-  g.move.running = true;
-}
+void StartMove(GlobalMoveCmd& g, float fromX, float fromY) { g.move = MoveTween(fromX, fromY, g.x, g.y, g.time); }
 
 // Where a thumb stands on its slider, 0..1, from the value it shows.
 struct ThumbPlace {
@@ -61,6 +48,9 @@ float WindowSizePlace(std::int32_t value, std::int32_t least, int metric) {
 }
 
 void PlaceThumbs(OptionsPanel& panel) {
+  // Without thumbs there is nothing to place, and the window-size places
+  // would ask the display for its usable area every frame.
+  if (panel.sliderParts.empty()) return;
   const AudioEffectParams& fx = panel.effects;
   const float addRed = static_cast<float>((panel.addColour >> 16) & 0xFFu);
   const float addGreen = static_cast<float>((panel.addColour >> 8) & 0xFFu);
@@ -213,7 +203,6 @@ void CTitle::RefreshLayout() {
   for (const auto& caption : saveCaptions) {
     if (!caption || !caption->quad) continue;
     CQuad& q = *caption->quad;
-    q.display = panel.display;
     SetDiffuse(q, TextColor);
     ApplyPanelSettings(q, panel);
     q.Update();
@@ -244,12 +233,7 @@ void CTitle::RefreshLayout() {
     font->Update();
   }
 
-  {
-    float v[4];
-    transitionFade.done = transitionFade.fade.Evaluate(v);
-    SetDiffuse(transitionFade.quad, ColorArgb(v[0], v[1], v[2], v[3]));
-    transitionFade.quad.Update();
-  }
+  StepFade(transitionFade);
 
   for (std::size_t p = 0; p < b.effects.size(); ++p) {
     const int n = OverlayIndex(b, p);
@@ -260,10 +244,7 @@ void CTitle::RefreshLayout() {
         CFade* fade = b.fades[idx].get();
         if (!fade) break;
         ApplyPanelSettings(fade->quad, panel);
-        float v[4];
-        fade->done = fade->fade.Evaluate(v);
-        SetDiffuse(fade->quad, ColorArgb(v[0], v[1], v[2], v[3]));
-        fade->quad.Update();
+        StepFade(*fade);
         break;
       }
       case kEffectPeephole:

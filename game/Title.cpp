@@ -1,6 +1,7 @@
 #include "Title.h"
 
 #include <algorithm>
+#include <regex>
 
 #include "Config.h"
 #include "NumberRead.h"
@@ -8,6 +9,39 @@
 
 bool FullscreenRequest = false;
 bool TextureRebuildRequest = false;
+
+void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
+  for (D3DCOLOR& d : quad.diffuse) d = colour;
+}
+
+void ShowSkin(CQuad& quad, std::wstring_view skin) {
+  if (quad.textureName != skin) quad.SetTexture(std::wstring(skin));
+}
+
+bool CursorInside(const CQuad& quad, FloatPoint cursor) {
+  float c[8];
+  quad.GetScreenCorners(c);
+  return HitTestQuad(c, cursor.x, cursor.y);
+}
+
+void StepFade(CFade& fade) {
+  float v[4];
+  fade.done = fade.fade.Evaluate(v);
+  SetDiffuse(fade.quad, ColorArgb(v[0], v[1], v[2], v[3]));
+  fade.quad.Update();
+}
+
+Tween MoveTween(float fromX, float fromY, float toX, float toY, DWORD milliseconds) {
+  Tween move;
+  move.from[0] = fromX;
+  move.from[1] = fromY;
+  move.to[0] = toX;
+  move.to[1] = toY;
+  move.duration = milliseconds;
+  move.start = 0;
+  move.running = true;
+  return move;
+}
 
 CTitle::CTitle() : textDelay(TextDelayMax / 2), autoWait(AutoWaitMax / 2) {}
 
@@ -29,14 +63,52 @@ std::int32_t CTitle::ResolveBlockRef(const std::wstring& ref) const {
   return value;
 }
 
+bool CTitle::ReadConditionMet(const ScriptBlock& block, std::size_t i) const {
+  return i >= block.images.size() || block.images[i].conditionKind != kConditionBlockRead ||
+         BlockRead(block.images[i].conditionRef);
+}
+
 int CTitle::WindowImageIndex() const {
   if (!IsBlockIndex(currentBlock)) return -1;
-  const ScriptBlock& b = Current();
-  const std::wstring& window = GetMessageWindowImage();
-  for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
-    if (b.imageQuads[i] && b.imageQuads[i]->textureName == window) return static_cast<int>(i);
+  return FirstImageShowing(Current(), GetMessageWindowImage());
+}
+
+int CTitle::FirstImageShowing(const ScriptBlock& block, const std::wstring& texture) {
+  for (std::size_t i = 0; i < block.imageQuads.size(); ++i) {
+    if (block.imageQuads[i] && block.imageQuads[i]->textureName == texture) return static_cast<int>(i);
   }
   return -1;
+}
+
+void CTitle::ForEachRecordTexture(const ScriptBlock& block, const std::function<void(const std::wstring&)>& visit) {
+  for (const QuadCmd& q : block.images) {
+    visit(q.normalSkin);
+    visit(q.hoverSkin);
+    visit(q.pressedSkin);
+    visit(q.argument1);
+  }
+  for (const PosImage& p : block.posImages) visit(p.texture);
+}
+
+void CTitle::ForEachTextTexture(const ScriptBlock& block, const std::function<void(const std::wstring&)>& visit) {
+  static const std::wregex kSpeech(L"(.*)(「.*)");
+  static const std::wregex kThought(L"(.*)(（.*)");
+  std::wstring glyphs;
+  for (const MsgLine& line : block.messages) {
+    std::wsmatch m;
+    if (std::regex_search(line.text, m, kSpeech) || std::regex_search(line.text, m, kThought)) {
+      visit(m[1].str());
+      glyphs += m[2].str();
+    } else {
+      glyphs += line.text;
+    }
+  }
+  for (wchar_t ch : glyphs) visit(std::wstring(1, ch));
+}
+
+FloatPoint CTitle::ClientScale() {
+  return FloatPoint{static_cast<float>(ClientWidth) / static_cast<float>(ScreenWidth),
+                    static_cast<float>(ClientHeight) / static_cast<float>(ScreenHeight)};
 }
 
 bool CTitle::IsActive() {
@@ -44,9 +116,11 @@ bool CTitle::IsActive() {
   return hwnd && GetActiveWindow() == hwnd;
 }
 
+bool CTitle::TextFinished(const CFlowFont& font) { return font.fadeDone.empty() || font.fadeDone.back() != 0; }
+
 bool CTitle::TextFinished(const ScriptBlock& block) {
   for (const auto& font : block.flowFonts) {
-    if (font && !font->fadeDone.empty() && font->fadeDone.back() == 0) return false;
+    if (font && !TextFinished(*font)) return false;
   }
   return true;
 }
@@ -89,10 +163,6 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   const std::int32_t N = ResolveBlockRef(Current().next);
   const std::int32_t A = ResolveBlockRef(Current().altNext);
   auto replayOff = [this] { replayEndBlock = -1; };
-  auto modesOff = [this] {
-    skipMode = false;
-    autoMode = false;
-  };
 
   if (N == kBlockStay && pendingJump == -1 && !optionsPanel.listPlay) return;
 
@@ -119,18 +189,18 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
     if (currentBlock == replayEndBlock) {
       pendingJump = replayReturnBlock;
       replayOff();
-      modesOff();
+      ModesOff();
     } else {
       if (static_cast<std::size_t>(currentBlock) + 1 >= blocks.size() && b.next.empty()) {
         pendingJump = T;
         replayOff();
-        modesOff();
+        ModesOff();
       }
       if (N == kBlockLeaveBySelf && !b.altNext.empty()) {
         pendingJump = A;
         if (A == T) {
           replayOff();
-          modesOff();
+          ModesOff();
         }
       }
     }
@@ -153,7 +223,7 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
     if (N == kBlockStart) {
       currentBlock = T;
       replayOff();
-      modesOff();
+      ModesOff();
     } else {
       currentBlock = N;
     }
@@ -167,7 +237,7 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   // A reference that names no block ends the script: back to the start.
   if (!IsBlockIndex(currentBlock)) {
     currentBlock = T;
-    modesOff();
+    ModesOff();
   }
   if (currentBlock == T) replayOff();
 
@@ -184,7 +254,7 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   layerPoints.clear();
 
   BuildBlock();
-  if (Current().stopSkip) modesOff();
+  if (Current().stopSkip) ModesOff();
   RefreshLayout();
   UpdateButtonSkins(cursor);
   if (ReadInt32(Current().next).value_or(-1) == kBlockLeaveBySelf) HandleAdvance();

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BacklogPage.h"
@@ -23,6 +25,21 @@ struct FloatPoint {
   float x = 0.0f;
   float y = 0.0f;
 };
+
+// Small operations on the scene's quads and overlays, shared by its files.
+void SetDiffuse(CQuad& quad, D3DCOLOR colour);
+// Changes the texture only when another is shown: SetTexture refits the
+// corners and uvs.
+void ShowSkin(CQuad& quad, std::wstring_view skin);
+bool CursorInside(const CQuad& quad, FloatPoint cursor);
+// One step of a colour fade: its tween evaluated into `done` and into the
+// quad's colour, the quad updated.
+void StepFade(CFade& fade);
+// A two-component move whose clock begins at its first evaluation.
+Tween MoveTween(float fromX, float fromY, float toX, float toY, DWORD milliseconds);
+
+// The three sound channels (channel 2 carries voices).
+inline bool IsChannel(std::int32_t channel) { return channel >= 0 && channel <= 2; }
 
 // Blocks already shown; skip mode and image conditions consult it.
 using UnlockedBlocks = std::set<std::int32_t>;
@@ -134,16 +151,39 @@ class CTitle : public CScene {
   }
   // The start block as the start label named it at start-up.
   std::int32_t StartBlock() const { return startBlock_; }
+  // Whether the block a reference names has been shown.
+  bool BlockRead(const std::wstring& ref) const { return unlockedBlocks.count(ResolveBlockRef(ref)) != 0; }
+  // Whether image `i` of `block` passes its block-read condition (one
+  // without a record or without that condition always does).
+  bool ReadConditionMet(const ScriptBlock& block, std::size_t i) const;
+  // Skip mode and auto mode both off.
+  void ModesOff() {
+    skipMode = false;
+    autoMode = false;
+  }
   ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
   const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
   // Index in the current block's images of the first quad showing the
   // message-window image; -1 when it has none.
   int WindowImageIndex() const;
+  // Index of the first of the block's image quads showing `texture`; -1
+  // when none does.
+  static int FirstImageShowing(const ScriptBlock& block, const std::wstring& texture);
+  // The textures the block's records name (every skin and argument 1 of its
+  // images, then its position images' pictures), empty names included.
+  static void ForEachRecordTexture(const ScriptBlock& block, const std::function<void(const std::wstring&)>& visit);
+  // The text textures of the block's lines under the built-in speech splits
+  // (「 and （), whatever the configured pattern says: each line's part before
+  // the split (possibly empty), then one key per glyph of the rest.
+  static void ForEachTextTexture(const ScriptBlock& block, const std::function<void(const std::wstring&)>& visit);
+  // Virtual to client pixels, per axis.
+  static FloatPoint ClientScale();
   // Whether the main window is the active window.
   static bool IsActive();
   // Every text of the block complete: each CFlowFont's last glyph has
   // reached its end colour (one without glyphs counts as finished).
   static bool TextFinished(const ScriptBlock& block);
+  static bool TextFinished(const CFlowFont& font);
   // The entry of the overlay list of effect `position`'s kind that belongs
   // to it, or -1 when the list has no such entry.
   static int OverlayIndex(const ScriptBlock& block, std::size_t position);

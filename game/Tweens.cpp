@@ -27,10 +27,6 @@ D3DCOLOR RoundedColour(const float v[4]) {
   return byte(v[3]) << 24 | byte(v[0]) << 16 | byte(v[1]) << 8 | byte(v[2]);
 }
 
-void SetDiffuse(CQuad& quad, D3DCOLOR colour) {
-  for (D3DCOLOR& d : quad.diffuse) d = colour;
-}
-
 }  // namespace
 
 void CTitle::UpdateTweens() {
@@ -106,7 +102,7 @@ void CTitle::UpdateTweens() {
   }
 
   for (const SoundCmd& s : b.sounds) {
-    if (s.name.empty() || s.mode == kSoundPlain || s.channel < 0 || s.channel > 2) continue;
+    if (s.name.empty() || s.mode == kSoundPlain || !IsChannel(s.channel)) continue;
     channelFade[s.channel].Evaluate(v);
     SetSoundVolume(s.name, v[0]);
   }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <regex>
 
 #include "Config.h"
 #include "ErrorLog.h"
@@ -45,9 +44,9 @@ void ResetZoomMatrices(CTitle& t) {
   }
 }
 
-void ApplyZoomMatrices(CTitle& t, FloatPoint cursor, float sx, float sy) {
-  const float px = std::clamp(cursor.x / sx, 0.0f, static_cast<float>(ScreenWidth));
-  const float py = std::clamp(cursor.y / sy, 0.0f, static_cast<float>(ScreenHeight));
+void ApplyZoomMatrices(CTitle& t, FloatPoint cursor, FloatPoint scale) {
+  const float px = std::clamp(cursor.x / scale.x, 0.0f, static_cast<float>(ScreenWidth));
+  const float py = std::clamp(cursor.y / scale.y, 0.0f, static_cast<float>(ScreenHeight));
   float m[16];
   ZoomAboutPoint(t.zoom, px, py, m);
   auto& quads = t.Current().imageQuads;
@@ -62,18 +61,18 @@ void ApplyZoomMatrices(CTitle& t, FloatPoint cursor, float sx, float sy) {
 
 // Puts the message-window image at its script position + the committed
 // offset + `shift`, kept inside the screen, and makes that the live offset.
-// A block without a window image has nothing to move.
-void PlaceWindowImage(CTitle& t, FloatPoint shift, float sx, float sy) {
+// A block without a window image has nothing to move: false.
+bool PlaceWindowImage(CTitle& t, FloatPoint shift, FloatPoint scale) {
   const int index = t.WindowImageIndex();
-  if (index < 0) return;
+  if (index < 0) return false;
   const ScriptBlock& b = t.Current();
   const std::size_t i = static_cast<std::size_t>(index);
-  if (i >= b.images.size() || !b.imageQuads[i]) return;
+  if (i >= b.images.size() || !b.imageQuads[i]) return true;
   const QuadCmd& cmd = b.images[i];
   float c[8];
   b.imageQuads[i]->GetScreenCorners(c);
-  const float w = (c[2] - c[0]) / sx;
-  const float h = (c[5] - c[1]) / sy;
+  const float w = (c[2] - c[0]) / scale.x;
+  const float h = (c[5] - c[1]) / scale.y;
   float x = cmd.x + t.windowOffset.x + shift.x;
   float y = cmd.y + t.windowOffset.y + shift.y;
   x = std::max(x, 0.0f);
@@ -81,6 +80,7 @@ void PlaceWindowImage(CTitle& t, FloatPoint shift, float sx, float sy) {
   y = std::max(y, 0.0f);
   y = std::min(y, static_cast<float>(ScreenHeight) - h);
   t.windowOffsetLive = FloatPoint{x - cmd.x, y - cmd.y};
+  return true;
 }
 
 // Alt+Backspace: every cached block texture goes, then the current block's
@@ -89,36 +89,15 @@ void RebuildTextures(CTitle& t) {
   t.ReleaseBlockTextures();
   CGame& game = GetGame();
   const ScriptBlock& b = t.Current();
-  auto load = [&game](const std::wstring& name) {
+  CTitle::ForEachRecordTexture(b, [&game](const std::wstring& name) {
     if (name.empty() || game.device.GetTexture(name)) return;
     game.LoadTexture(name, name);
-  };
-  for (const QuadCmd& q : b.images) {
-    load(q.normalSkin);
-    load(q.hoverSkin);
-    load(q.pressedSkin);
-    load(q.argument1);
-  }
-  for (const PosImage& p : b.posImages) load(p.texture);
-
+  });
   const LONG height = -static_cast<LONG>(FontHeight);
-  auto render = [&game, height](const std::wstring& key) {
-    game.CreateTextTexture(key, key, height, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
-  };
-  static const std::wregex kQuoted(L"(.*)(「.*)");
-  static const std::wregex kBracketed(L"(.*)(（.*)");
-  std::wstring glyphs;
-  for (const MsgLine& line : b.messages) {
-    std::wsmatch m;
-    if (std::regex_search(line.text, m, kQuoted) || std::regex_search(line.text, m, kBracketed)) {
-      // A line that opens with the quote has no speaker to render.
-      if (m[1].length() > 0) render(m[1].str());
-      glyphs += m[2].str();
-    } else {
-      glyphs += line.text;
-    }
-  }
-  for (wchar_t ch : glyphs) render(std::wstring(1, ch));
+  // A line that opens with the quote has no speaker to render.
+  CTitle::ForEachTextTexture(b, [&game, height](const std::wstring& key) {
+    if (!key.empty()) game.CreateTextTexture(key, key, height, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+  });
 }
 
 // Auto mode waits for the voice and the text, then for the auto
@@ -152,8 +131,7 @@ void AutoAndSkip(CTitle& t, FloatPoint cursor) {
 void RunFrame(CTitle& t) {
   // The cursor and the scale from virtual to client pixels.
   const FloatPoint cursor = CTitle::ReadCursor();
-  float sx = static_cast<float>(ClientWidth) / static_cast<float>(ScreenWidth);
-  float sy = static_cast<float>(ClientHeight) / static_cast<float>(ScreenHeight);
+  FloatPoint scale = CTitle::ClientScale();
   auto key = [&t](int index) -> CKey& { return t.keys[static_cast<std::size_t>(index)]; };
   auto repeated = [&key](int index) { return key(index).IsRepeated(timeGetTime()); };
   auto edge = [&key](int index) { return key(index).IsTriggered(); };
@@ -178,8 +156,7 @@ void RunFrame(CTitle& t) {
   if (FullscreenRequest) {
     FullscreenRequest = false;
     ToggleDisplayMode(t);
-    sx = static_cast<float>(ClientWidth) / static_cast<float>(ScreenWidth);
-    sy = static_cast<float>(ClientHeight) / static_cast<float>(ScreenHeight);
+    scale = CTitle::ClientScale();
   }
 
   // Texture rebuild.
@@ -228,20 +205,14 @@ void RunFrame(CTitle& t) {
         } else if (repeated(kKeyArrowRight)) {
           step.x = kWindowStep;
         }
-        if (t.WindowImageIndex() >= 0) {
-          PlaceWindowImage(t, step, sx, sy);
-          t.windowOffset = t.windowOffsetLive;
-        }
+        if (PlaceWindowImage(t, step, scale)) t.windowOffset = t.windowOffsetLive;
       }
       if (CTitle::IsActive() && !t.messageWindowDrag) {
         const ScriptBlock& b = t.Current();
         const std::wstring& window = GetMessageWindowImage();
         bool over = false;
         for (const auto& q : b.imageQuads) {
-          if (!q || q->textureName != window) continue;
-          float c[8];
-          q->GetScreenCorners(c);
-          if (!HitTestQuad(c, cursor.x, cursor.y)) continue;
+          if (!q || q->textureName != window || !CursorInside(*q, cursor)) continue;
           over = true;
           t.optionsPanel.middleButtonGuard = timeGetTime();
           if (edge(kKeyMiddle)) {
@@ -286,7 +257,7 @@ void RunFrame(CTitle& t) {
   if (t.messageWindowDrag) {
     CTitle::ShowSystemCursor(IDC_SIZEALL);
     MouseWheelDelta = 0;
-    PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, sx, sy);
+    PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, scale);
   }
 
   // F keys.
@@ -299,7 +270,7 @@ void RunFrame(CTitle& t) {
 
   if (t.sliderGrabbed) t.DragSettingSlider(cursor);
   if (t.backlogOpen) t.UpdateBacklog(cursor);
-  if (t.windowHidden) ApplyZoomMatrices(t, cursor, sx, sy);
+  if (t.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
 

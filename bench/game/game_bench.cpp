@@ -81,6 +81,12 @@ void Recover() {
   GetGame().Frame();
 }
 
+// Every benchmark runs with its switch off and on, in wall time with the
+// whole process's CPU time beside it.
+void OffAndOn(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
 void TimedFrames(benchmark::State& state, Harness& h) {
   CDevice& d = GetGame().device;
   for (int i = 0; i < 3; ++i) h.Frame();
@@ -108,11 +114,7 @@ void BM_TypicalBlockFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalBlockFrame)
     ->ArgName("OutsideDriver")
-    ->Arg(0)
-    ->Arg(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(OffAndOn);
 
 // BuildBlock alone (the clear before it is not timed), and the whole block
 // change (clear, build, two layout refreshes, button skins).
@@ -135,11 +137,7 @@ void BM_TypicalBlockBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalBlockBuild)
     ->ArgName("WholeChange")
-    ->Arg(0)
-    ->Arg(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(OffAndOn);
 
 // Textures drawn into the default render target by `run`.
 template <class F>
@@ -168,11 +166,7 @@ void BM_ExitAnimationFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ExitAnimationFrame)
     ->ArgName("OutsideDriver")
-    ->Arg(0)
-    ->Arg(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(OffAndOn);
 
 // The call that starts the animation: the snapshot pass, the ten fades and
 // the layout refresh.
@@ -192,11 +186,7 @@ void BM_ExitAnimationStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ExitAnimationStart)
     ->ArgName("OutsideDriver")
-    ->Arg(0)
-    ->Arg(1)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(OffAndOn);
 
 }  // namespace
 

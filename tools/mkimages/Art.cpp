@@ -33,6 +33,13 @@ Shape Triangle(float ax, float ay, float bx, float by, float cx, float cy) {
   return Polygon({ax, ay, bx, by, cx, cy});
 }
 
+// A `line` wide border lying just inside the rounded face inset by `inset`
+// from the w x h canvas edges, with corner radius r.
+Shape InnerBorder(float w, float h, float inset, float r, float line) {
+  const float half = line * 0.5f;
+  return Outline(RoundRect(inset + half, inset + half, w - inset - half, h - inset - half, r - half), line);
+}
+
 // ---------------------------------------------------------------------------
 // The backlog view's 16 x 16 controls: a rounded square with a glyph.
 
@@ -168,10 +175,7 @@ std::function<void(Canvas&)> DialogButton(std::string_view word, ButtonColours n
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     const float border = state == kHover ? 2.5f : 2.0f;
     c.Fill(RoundRect(1, 1, w - 1, h - 1, 10), VerticalGradient(1, Rgb(k.top), h - 1, Rgb(k.bottom)));
-    c.Fill(Outline(RoundRect(1 + border * 0.5f, 1 + border * 0.5f, w - 1 - border * 0.5f, h - 1 - border * 0.5f,
-                             10 - border * 0.5f),
-                   border),
-           Rgb(k.border));
+    c.Fill(InnerBorder(w, h, 1, 10, border), Rgb(k.border));
     const float cell = 4, d = state == kPressed ? 1.0f : 0.0f;
     const float x = std::round((w - TextWidth(word, cell)) * 0.5f), y = std::round((h - 7 * cell) * 0.5f);
     if (state != kPressed) c.Fill(TextShape(word, x + 1, y + 1.5f, cell), Argb(0x60000000));
@@ -240,10 +244,7 @@ std::function<void(Canvas&)> ChoiceButton(char letter, int state) {
     if (state == kHover) fill = Argb(0xEB2E4C80), border = Rgb(0xFFD25A), badge = Rgb(0xFFD25A), line = 3;
     if (state == kPressed) fill = Argb(0xF214203A), border = Rgb(0xC9A441), badge = Rgb(0xB89438), d = 1;
     c.Fill(RoundRect(2, 2, w - 2, h - 2, 14), fill);
-    c.Fill(Outline(RoundRect(2 + line * 0.5f, 2 + line * 0.5f, w - 2 - line * 0.5f, h - 2 - line * 0.5f,
-                             14 - line * 0.5f),
-                   line),
-           border);
+    c.Fill(InnerBorder(w, h, 2, 14, line), border);
     const float cy = h * 0.5f + d, cx = 30 + d;
     c.Fill(Circle(cx, cy, 17), badge);
     const char text[2] = {letter, 0};
@@ -262,10 +263,7 @@ std::function<void(Canvas&)> MenuButton(std::string word, int state) {
     if (state == kHover) fill = Argb(0xE62E4C80), border = Rgb(0xFFD25A), ink = Rgb(0xFFE9A8), line = 2;
     if (state == kPressed) fill = Argb(0xF014203A), border = Rgb(0xC9A441), ink = Rgb(0xC9B27A), d = 1;
     c.Fill(RoundRect(1, 1, w - 1, h - 1, 8), fill);
-    c.Fill(Outline(RoundRect(1 + line * 0.5f, 1 + line * 0.5f, w - 1 - line * 0.5f, h - 1 - line * 0.5f,
-                             8 - line * 0.5f),
-                   line),
-           border);
+    c.Fill(InnerBorder(w, h, 1, 8, line), border);
     const float cell = 2;
     const float x = std::round((w - TextWidth(word, cell)) * 0.5f) + d, y = std::round((h - 7 * cell) * 0.5f) + d;
     c.Fill(TextShape(word, x, y, cell), ink);
