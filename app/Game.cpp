@@ -17,16 +17,27 @@ namespace {
 constexpr DWORD kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(kWindowedStyle == 0x00CA0000);
 
-// Outer rectangle of a client area of the given size, centred on the
-// usable part of the display.
-bool CentredOuterRect(UINT width, UINT height, int& x, int& y, int& w, int& h) {
+// Gives the window the outer rectangle of a client area of the given size,
+// centred on the usable part of the display; a failure is logged.
+bool PlaceCentred(HWND hwnd, HWND insertAfter, UINT width, UINT height, UINT flags) {
   RECT rc{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-  if (!AdjustWindowRectEx(&rc, kWindowedStyle, FALSE, 0)) return false;
-  w = rc.right - rc.left;
-  h = rc.bottom - rc.top;
-  x = static_cast<int>((GetSystemMetrics(SM_CXFULLSCREEN) - w) * 0.5);
-  y = static_cast<int>((GetSystemMetrics(SM_CYFULLSCREEN) - h) * 0.5);
-  return true;
+  if (AdjustWindowRectEx(&rc, kWindowedStyle, FALSE, 0)) {
+    int w = rc.right - rc.left;
+    int h = rc.bottom - rc.top;
+    int x = static_cast<int>((GetSystemMetrics(SM_CXFULLSCREEN) - w) * 0.5);
+    int y = static_cast<int>((GetSystemMetrics(SM_CYFULLSCREEN) - h) * 0.5);
+    if (SetWindowPos(hwnd, insertAfter, x, y, w, h, flags)) return true;
+  }
+  WriteLastErr();
+  return false;
+}
+
+// Full screen: the popup above every other window, at the size it has; a
+// failure is logged.
+bool PlaceTopmost(HWND hwnd) {
+  if (SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_FRAMECHANGED)) return true;
+  WriteLastErr();
+  return false;
 }
 
 }  // namespace
@@ -80,18 +91,13 @@ bool CGame::Create(HICON icon, const std::wstring& title, int width, int height,
   if (!CreateAppWindow(title, *this, icon, iconSmall)) return false;
   if (windowed) {
     SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(kWindowedStyle));
-    int x = 0, y = 0, w = 0, h = 0;
-    if (!CentredOuterRect(static_cast<UINT>(width), static_cast<UINT>(height), x, y, w, h) ||
-        !SetWindowPos(hwnd, nullptr, x, y, w, h, SWP_SHOWWINDOW | SWP_FRAMECHANGED)) {
-      WriteLastErr();
+    if (!PlaceCentred(hwnd, nullptr, static_cast<UINT>(width), static_cast<UINT>(height),
+                      SWP_SHOWWINDOW | SWP_FRAMECHANGED)) {
       return false;
     }
   } else {
     SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
-    if (!SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_FRAMECHANGED)) {
-      WriteLastErr();
-      return false;
-    }
+    if (!PlaceTopmost(hwnd)) return false;
   }
   if (!device.CreateDevice(hwnd, static_cast<UINT>(width), static_cast<UINT>(height), windowed)) return false;
   frame = [this] { return Frame(); };
@@ -107,20 +113,9 @@ bool CGame::ToggleFullscreen() {
   SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(windowed ? kWindowedStyle : WS_POPUP));
   if (!OnLostDevice()) return false;
   if (!OnResetDevice()) return false;
-  if (!windowed) {
-    if (!SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_FRAMECHANGED)) {
-      WriteLastErr();
-      return false;
-    }
-    return true;
-  }
-  int x = 0, y = 0, w = 0, h = 0;
-  if (!CentredOuterRect(device.presentParams.BackBufferWidth, device.presentParams.BackBufferHeight, x, y, w, h) ||
-      !SetWindowPos(hwnd, HWND_NOTOPMOST, x, y, w, h, SWP_SHOWWINDOW | SWP_FRAMECHANGED)) {
-    WriteLastErr();
-    return false;
-  }
-  return true;
+  if (!windowed) return PlaceTopmost(hwnd);
+  return PlaceCentred(hwnd, HWND_NOTOPMOST, device.presentParams.BackBufferWidth,
+                      device.presentParams.BackBufferHeight, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 }
 
 bool CGame::ResizeWindow(UINT width, UINT height) {
@@ -128,13 +123,8 @@ bool CGame::ResizeWindow(UINT width, UINT height) {
   device.BuildPresentParameters(&width, &height);
   if (!OnLostDevice()) return false;
   if (!OnResetDevice()) return false;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (!CentredOuterRect(device.presentParams.BackBufferWidth, device.presentParams.BackBufferHeight, x, y, w, h) ||
-      !SetWindowPos(hwnd, nullptr, x, y, w, h, SWP_NOZORDER)) {
-    WriteLastErr();
-    return false;
-  }
-  return true;
+  return PlaceCentred(hwnd, nullptr, device.presentParams.BackBufferWidth, device.presentParams.BackBufferHeight,
+                      SWP_NOZORDER);
 }
 
 void CGame::SetResetCallback(const std::function<bool()>& callback) { resetCallback = callback; }
@@ -169,8 +159,7 @@ bool CGame::Frame() {
       return false;
     }
     if (hr == D3DERR_DEVICELOST || hr == D3DERR_DEVICEHUNG) {
-      if (!OnLostDevice()) return false;
-      if (device.state == 0 && !OnResetDevice()) return false;
+      if (!LoseAndReset()) return false;
     } else if (hr == S_PRESENT_MODE_CHANGED) {
       if (!device.ReadDisplayModeEx()) return false;
       device.BuildPresentParameters(nullptr, nullptr);
@@ -181,10 +170,7 @@ bool CGame::Frame() {
       if (!LoseAndReset()) return false;
     }
   } else if (device.state == 1) {
-    if (device.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
-      if (!OnLostDevice()) return false;
-      if (device.state == 0 && !OnResetDevice()) return false;
-    }
+    if (device.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET && !LoseAndReset()) return false;
   }
   if (device.state == 2) return false;
   if (device.state == 1) return true;

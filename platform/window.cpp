@@ -55,6 +55,8 @@ struct Window {
   std::uintptr_t id = 0;
   std::wstring className;
   WNDPROC proc = nullptr;
+  // Made with the window and never reset: a destroyed window leaves the map,
+  // so every window found there still has its surface.
   std::shared_ptr<SDL_Window> sdl;
   Uint32 sdlId = 0;
   LONG style = 0;
@@ -107,18 +109,24 @@ Window* Find(HWND hwnd) {
 
 Window* FindBySdl(Uint32 sdlId) {
   for (auto& [id, w] : g_windows) {
-    if (w.sdlId == sdlId && w.sdl) return &w;
+    if (w.sdlId == sdlId) return &w;
   }
   return nullptr;
 }
 
+// The window, or null with the error an unknown handle leaves.
 Window* FindLive(HWND hwnd) {
   Window* w = Find(hwnd);
-  if (!w || !w->sdl) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return w;
+}
+
+// The first window that has the keyboard focus.
+Window* FocusedWindow() {
+  for (auto& [id, w] : g_windows) {
+    if (w.focused) return &w;
+  }
+  return nullptr;
 }
 
 void SdlError() { plat::SetLastErrorText(0x1F, plat::Utf8ToWide(SDL_GetError())); }
@@ -166,7 +174,7 @@ Insets FrameInsets(DWORD style) {
   Insets in;
   if (style & WS_POPUP) return in;
   for (auto& [id, w] : g_windows) {
-    if (!w.sdl || (w.style & WS_POPUP) || w.fullscreen) continue;
+    if ((w.style & WS_POPUP) || w.fullscreen) continue;
     if (!(SDL_GetWindowFlags(w.sdl.get()) & SDL_WINDOW_SHOWN)) continue;
     int t = 0, l = 0, b = 0, r = 0;
     if (SDL_GetWindowBordersSize(w.sdl.get(), &t, &l, &b, &r) == 0) {
@@ -213,6 +221,16 @@ std::map<std::wstring, std::unique_ptr<InstanceLock>> g_locks;
 std::map<std::uintptr_t, Remote> g_remotes;
 std::uintptr_t g_nextRemote = 1;
 
+// Sixteen hex digits of the bytes' FNV-1a hash, for names that must stay
+// short yet distinct.
+std::string HashHex(const std::string& bytes) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 // A file name for any class name: letters, digits and ._- stay, every other
 // byte of its UTF-8 form becomes %XX; long names end in a hash instead.
 std::string InstanceKey(const std::wstring& className) {
@@ -227,35 +245,24 @@ std::string InstanceKey(const std::wstring& className) {
       key += buf;
     }
   }
-  if (key.size() > 120) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : utf8) h = (h ^ c) * 1099511628211ull;
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    key = key.substr(0, 100) + "~" + buf;
-  }
+  if (key.size() > 120) key = key.substr(0, 100) + "~" + HashHex(utf8);
   return "instance-" + key;
 }
 
-bool SocketAddress(const std::string& lockPath, const std::string& socketPath, sockaddr_un& addr, socklen_t& len,
-                   bool& abstract) {
+// True when the address is a name in the abstract space rather than a file.
+bool SocketAddress(const std::string& lockPath, const std::string& socketPath, sockaddr_un& addr, socklen_t& len) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   if (socketPath.size() < sizeof addr.sun_path) {
     std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
     len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
-    abstract = false;
-    return true;
+    return false;
   }
   // Too long for a socket file: a name in the abstract space, from the lock.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : lockPath) h = (h ^ c) * 1099511628211ull;
-  char name[40];
-  int n = std::snprintf(name, sizeof name, "orvo-instance-%016llx", static_cast<unsigned long long>(h));
+  std::string name = "orvo-instance-" + HashHex(lockPath);
   addr.sun_path[0] = '\0';
-  std::memcpy(addr.sun_path + 1, name, n);
-  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-  abstract = true;
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   return true;
 }
 
@@ -305,8 +312,7 @@ LockResult TakeInstanceLock(const std::wstring& className, Remote* remote) {
   if (fd < 0) return LockResult::Unavailable;
   sockaddr_un addr;
   socklen_t len = 0;
-  bool abstract = false;
-  SocketAddress(lockPath, base + ".sock", addr, len, abstract);
+  bool abstract = SocketAddress(lockPath, base + ".sock", addr, len);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     close(fd);
@@ -467,7 +473,7 @@ LPARAM PackPoint(POINT p) {
 
 void CarryOutRequest(char request, const std::wstring& className) {
   for (auto& [id, w] : g_windows) {
-    if (!w.sdl || w.className != className) continue;
+    if (w.className != className) continue;
     if (request == 'O') SDL_RestoreWindow(w.sdl.get());
     SDL_RaiseWindow(w.sdl.get());
     break;
@@ -482,8 +488,7 @@ void CarryOutRequest(char request, const std::wstring& className) {
 
 void Translate(const SDL_Event& e) {
   if (e.type == g_postEvent) {
-    Window* w = Find(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(e.user.windowID)));
-    if (e.user.windowID != 0 && (!w || !w->sdl)) return;  // its window has gone
+    if (e.user.windowID != 0 && !Find(ToHwnd(e.user.windowID))) return;  // its window has gone
     Queue(ToHwnd(e.user.windowID), static_cast<UINT>(e.user.code), reinterpret_cast<WPARAM>(e.user.data1),
           reinterpret_cast<LPARAM>(e.user.data2));
     return;
@@ -543,7 +548,7 @@ void Translate(const SDL_Event& e) {
       if (!w) {
         // A wheel event without a window goes to the focused one.
         for (auto& [id, cand] : g_windows) {
-          if (cand.sdl && cand.focused) w = &cand;
+          if (cand.focused) w = &cand;
         }
       }
       if (!w) return;
@@ -595,8 +600,8 @@ void ShowWin(Window& w) {
 }
 
 void ApplyIcon(Window& w, HICON icon) {
-  auto it = g_icons.find(FromHwnd(reinterpret_cast<HWND>(icon)));
-  if (it == g_icons.end() || !w.sdl) return;
+  auto it = g_icons.find(reinterpret_cast<std::uintptr_t>(icon));
+  if (it == g_icons.end()) return;
   Icon& ic = it->second;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(ic.rgba.data(), ic.width, ic.height, 32, ic.width * 4,
                                                       SDL_PIXELFORMAT_RGBA32);
@@ -661,7 +666,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
     return FALSE;
   }
   for (auto& [id, w] : g_windows) {
-    if (w.className == name && w.sdl) {
+    if (w.className == name) {
       plat::SetLastErrorText(ERROR_CLASS_HAS_WINDOWS, L"Class still has open windows.");
       return FALSE;
     }
@@ -669,6 +674,15 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   g_classes.erase(it);
   ReleaseInstanceLock(name);
   return TRUE;
+}
+
+void plat::SetGlContextAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
@@ -679,14 +693,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     return nullptr;
   }
   if (!EnsureVideo()) return nullptr;
-  // The Direct3D layer draws with an OpenGL 3.3 core context; the surface
-  // itself needs no depth, as drawing goes to offscreen buffers.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  plat::SetGlContextAttributes();
   std::string title = plat::WideToUtf8(windowName ? windowName : L"");
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
@@ -719,7 +726,7 @@ BOOL DestroyWindow(HWND hwnd) {
   WNDPROC proc = w->proc;
   proc(hwnd, WM_DESTROY, 0, 0);
   w = Find(hwnd);
-  if (!w || !w->sdl) return TRUE;
+  if (!w) return TRUE;
   SDL_HideWindow(w->sdl.get());
   std::wstring className = w->className;
   g_windows.erase(FromHwnd(hwnd));
@@ -731,14 +738,13 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return (w && w->sdl) || FindRemote(hwnd) ? TRUE : FALSE;
+  return Find(hwnd) || FindRemote(hwnd) ? TRUE : FALSE;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   std::wstring name = className ? className : L"";
   for (auto& [id, w] : g_windows) {
-    if (!w.sdl || w.className != name) continue;
+    if (w.className != name) continue;
     if (windowName && plat::WideToUtf8(windowName) != w.title) continue;
     return ToHwnd(id);
   }
@@ -888,7 +894,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   std::wstring wide = text ? text : L"";
   if (hook) hook(hwnd, wide);
   Window* w = Find(hwnd);
-  if (!w || !w->sdl) return FALSE;
+  if (!w) return FALSE;
   w->title = plat::WideToUtf8(wide);
   SDL_SetWindowTitle(w->sdl.get(), w->title.c_str());
   return TRUE;
@@ -927,7 +933,7 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
 LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;
   Window* w = Find(msg->hwnd);
-  if (!w || !w->sdl || !w->proc) return 0;
+  if (!w) return 0;
   return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -959,32 +965,34 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 }
 
 HWND GetActiveWindow() {
-  for (auto& [id, w] : g_windows) {
-    if (w.sdl && w.focused) return ToHwnd(id);
-  }
-  return nullptr;
+  Window* w = FocusedWindow();
+  return w ? ToHwnd(w->id) : nullptr;
 }
 
 // ---- Cursor ----------------------------------------------------------------
 
 namespace {
-// Client pixels of the program over SDL window points.
-void Scale(const Window& w, double& sx, double& sy) {
+// Where the client area's top-left is on the screen, and the program's
+// client pixels per SDL window point.
+struct ClientMapping {
+  int x = 0, y = 0;
+  double sx = 1.0, sy = 1.0;
+};
+
+ClientMapping MappingOf(const Window& w) {
+  ClientMapping m;
+  SDL_GetWindowPosition(w.sdl.get(), &m.x, &m.y);
   int ww = 0, wh = 0;
   SDL_GetWindowSize(w.sdl.get(), &ww, &wh);
-  sx = ww > 0 ? double(w.clientWidth) / ww : 1.0;
-  sy = wh > 0 ? double(w.clientHeight) / wh : 1.0;
+  if (ww > 0) m.sx = double(w.clientWidth) / ww;
+  if (wh > 0) m.sy = double(w.clientHeight) / wh;
+  return m;
 }
 
 Window* PointerWindow() {
   if (Window* w = FindBySdl(g_pointer.sdlId)) return w;
-  for (auto& [id, w] : g_windows) {
-    if (w.sdl && w.focused) return &w;
-  }
-  for (auto& [id, w] : g_windows) {
-    if (w.sdl) return &w;
-  }
-  return nullptr;
+  if (Window* w = FocusedWindow()) return w;
+  return g_windows.empty() ? nullptr : &g_windows.begin()->second;
 }
 }  // namespace
 
@@ -1026,24 +1034,18 @@ BOOL SetCursorPos(int x, int y) {
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
   Window* w = FindLive(hwnd);
   if (!w || !point) return FALSE;
-  double sx, sy;
-  Scale(*w, sx, sy);
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(w->sdl.get(), &wx, &wy);
-  point->x = wx + static_cast<LONG>(std::floor(point->x / sx));
-  point->y = wy + static_cast<LONG>(std::floor(point->y / sy));
+  ClientMapping m = MappingOf(*w);
+  point->x = m.x + static_cast<LONG>(std::floor(point->x / m.sx));
+  point->y = m.y + static_cast<LONG>(std::floor(point->y / m.sy));
   return TRUE;
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
   Window* w = FindLive(hwnd);
   if (!w || !point) return FALSE;
-  double sx, sy;
-  Scale(*w, sx, sy);
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(w->sdl.get(), &wx, &wy);
-  point->x = static_cast<LONG>(std::floor((point->x - wx) * sx));
-  point->y = static_cast<LONG>(std::floor((point->y - wy) * sy));
+  ClientMapping m = MappingOf(*w);
+  point->x = static_cast<LONG>(std::floor((point->x - m.x) * m.sx));
+  point->y = static_cast<LONG>(std::floor((point->y - m.y) * m.sy));
   return TRUE;
 }
 
@@ -1153,7 +1155,7 @@ bool SetWindowFullscreen(HWND hwnd, bool fullscreen) {
 
 bool ClientSize(HWND hwnd, int& width, int& height) {
   Window* w = Find(hwnd);
-  if (!w || !w->sdl) return false;
+  if (!w) return false;
   width = w->clientWidth;
   height = w->clientHeight;
   return true;
@@ -1161,14 +1163,14 @@ bool ClientSize(HWND hwnd, int& width, int& height) {
 
 bool WindowOccluded(HWND hwnd) {
   Window* w = Find(hwnd);
-  if (!w || !w->sdl) return true;
+  if (!w) return true;
   Uint32 flags = SDL_GetWindowFlags(w->sdl.get());
   return !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED);
 }
 
 std::string WindowTitle(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w && w->sdl ? std::string(SDL_GetWindowTitle(w->sdl.get())) : std::string();
+  return w ? std::string(SDL_GetWindowTitle(w->sdl.get())) : std::string();
 }
 
 bool WindowIcon(HWND hwnd, int& width, int& height, std::vector<std::uint8_t>& rgba) {
@@ -1193,7 +1195,7 @@ std::uint64_t WindowExposures(HWND hwnd) {
 
 bool WindowTopmost(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w && w->sdl && w->topmost;
+  return w && w->topmost;
 }
 
 }  // namespace plat

@@ -217,6 +217,11 @@ void SetSingleInstanceFolder(const std::wstring& folder);
 // bring to the front) as it is carried out.
 void SetInstanceRequestHook(std::function<void(char request)> hook);
 
+// The OpenGL 3.3 core context the Direct3D stand-in draws with, asked of
+// SDL before a window or context is made. The surface needs no depth, as
+// drawing goes to offscreen buffers.
+void SetGlContextAttributes();
+
 // The window's SDL surface, kept alive (hidden once destroyed) for as long
 // as the returned handle lives. Null for an unknown window.
 std::shared_ptr<SDL_Window> AcquireSdlWindow(HWND hwnd);

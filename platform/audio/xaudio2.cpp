@@ -360,6 +360,35 @@ class Engine final : public IXAudio2 {
     return S_OK;
   }
 
+  // Makes the FAudio voice behind a source or submix voice of ours with
+  // `create`, given the sends (null for the default) and the effect chain
+  // (null when empty). Then `v` takes the voice and its outputs, or is
+  // deleted when making it failed.
+  template <class V, class Interface, class Create>
+  static HRESULT AttachVoice(V* v, Interface** voice, const XAUDIO2_VOICE_SENDS* sendList,
+                             std::vector<FAudioSendDescriptor>& sends, std::vector<FAudioEffectDescriptor>& effects,
+                             const std::vector<VoiceCore*>& targets, Create create) {
+    FAudioVoiceSends fs{static_cast<std::uint32_t>(sends.size()), sends.data()};
+    FAudioEffectChain fc{static_cast<std::uint32_t>(effects.size()), effects.data()};
+    FAudioVoice* fv = nullptr;
+    HRESULT hr;
+    {
+      std::unique_lock<std::mutex> lock(EffectChainMutex(), std::defer_lock);
+      if (!effects.empty()) lock.lock();
+      hr = FromFAudio(create(&fv, sendList ? &fs : nullptr, effects.empty() ? nullptr : &fc));
+    }
+    if (FAILED(hr) || !fv) {
+      delete v;
+      return FAILED(hr) ? hr : E_FAIL;
+    }
+    v->fa = fv;
+    v->effectCount = static_cast<UINT32>(effects.size());
+    v->outputs = targets;
+    for (VoiceCore* t : targets) t->senders.fetch_add(1);
+    *voice = v;
+    return S_OK;
+  }
+
   FAudio* fa_ = nullptr;
   std::atomic<long> refs_{1};
   VoiceCore* master_ = nullptr;
@@ -428,25 +457,10 @@ HRESULT Engine::CreateSourceVoice(IXAudio2SourceVoice** voice, const WAVEFORMATE
   v->wmaFormat.cbSize = 0;
   v->inputChannels = format->nChannels;
   v->inputRate = format->nSamplesPerSec;
-  FAudioVoiceSends fs{static_cast<std::uint32_t>(sends.size()), sends.data()};
-  FAudioEffectChain fc{static_cast<std::uint32_t>(effects.size()), effects.data()};
-  FAudioSourceVoice* fv = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(EffectChainMutex(), std::defer_lock);
-    if (!effects.empty()) lock.lock();
-    hr = FromFAudio(FAudio_CreateSourceVoice(fa_, &fv, &f, flags, maxFrequencyRatio, nullptr,
-                                             sendList ? &fs : nullptr, effects.empty() ? nullptr : &fc));
-  }
-  if (FAILED(hr) || !fv) {
-    delete v;
-    return FAILED(hr) ? hr : E_FAIL;
-  }
-  v->fa = fv;
-  v->effectCount = static_cast<UINT32>(effects.size());
-  v->outputs = targets;
-  for (VoiceCore* t : targets) t->senders.fetch_add(1);
-  *voice = v;
-  return S_OK;
+  return AttachVoice(v, voice, sendList, sends, effects, targets,
+                     [&](FAudioVoice** fv, FAudioVoiceSends* s, FAudioEffectChain* c) {
+                       return FAudio_CreateSourceVoice(fa_, fv, &f, flags, maxFrequencyRatio, nullptr, s, c);
+                     });
 }
 
 HRESULT Engine::CreateSubmixVoice(IXAudio2SubmixVoice** voice, UINT32 inputChannels, UINT32 inputSampleRate,
@@ -474,25 +488,11 @@ HRESULT Engine::CreateSubmixVoice(IXAudio2SubmixVoice** voice, UINT32 inputChann
   if (!v) return E_OUTOFMEMORY;
   v->inputChannels = inputChannels;
   v->inputRate = inputSampleRate;
-  FAudioVoiceSends fs{static_cast<std::uint32_t>(sends.size()), sends.data()};
-  FAudioEffectChain fc{static_cast<std::uint32_t>(effects.size()), effects.data()};
-  FAudioSubmixVoice* fv = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(EffectChainMutex(), std::defer_lock);
-    if (!effects.empty()) lock.lock();
-    hr = FromFAudio(FAudio_CreateSubmixVoice(fa_, &fv, inputChannels, inputSampleRate, flags, processingStage,
-                                             sendList ? &fs : nullptr, effects.empty() ? nullptr : &fc));
-  }
-  if (FAILED(hr) || !fv) {
-    delete v;
-    return FAILED(hr) ? hr : E_FAIL;
-  }
-  v->fa = fv;
-  v->effectCount = static_cast<UINT32>(effects.size());
-  v->outputs = targets;
-  for (VoiceCore* t : targets) t->senders.fetch_add(1);
-  *voice = v;
-  return S_OK;
+  return AttachVoice(v, voice, sendList, sends, effects, targets,
+                     [&](FAudioVoice** fv, FAudioVoiceSends* s, FAudioEffectChain* c) {
+                       return FAudio_CreateSubmixVoice(fa_, fv, inputChannels, inputSampleRate, flags,
+                                                       processingStage, s, c);
+                     });
 }
 
 HRESULT Engine::CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32 inputChannels,

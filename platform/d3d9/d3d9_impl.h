@@ -380,7 +380,6 @@ inline std::array<float, 4> ColourFloats(D3DCOLOR c) {
 // The largest texture the GL driver makes, capped at 8192; 0 when no
 // OpenGL 3.3 core context can be made.
 UINT ProbeMaxTextureSize();
-void SetGlContextAttributes();
 
 // The capabilities of adapter 0, after the test hook.
 HRESULT FillCaps(D3DCAPS9& caps);

@@ -272,7 +272,7 @@ HRESULT Device::Initialise(D3DPRESENT_PARAMETERS& pp) {
   ctx_ = std::make_shared<Context>();
   ctx_->window = window;
   ctx_->device = this;
-  SetGlContextAttributes();
+  plat::SetGlContextAttributes();
   ctx_->gl = SDL_GL_CreateContext(window.get());
   if (!ctx_->gl) return D3DERR_NOTAVAILABLE;
   ctx_->alive = true;

@@ -9,6 +9,7 @@
 #include "d3d9_impl.h"
 #include "libloader.h"
 #include "shell.h"
+#include "window.h"
 
 namespace plat::d3d9 {
 
@@ -263,22 +264,13 @@ bool LossResult(HRESULT hr) {
 
 // ---- The GL probe ----------------------------------------------------------
 
-void SetGlContextAttributes() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-}
-
 UINT ProbeMaxTextureSize() {
   static UINT probed = [] {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0u;
     // Kept loaded for the process, as the window layer keeps it: SDL would
     // unload the driver with the probe's window otherwise.
     if (SDL_GL_LoadLibrary(nullptr) != 0) return 0u;
-    SetGlContextAttributes();
+    plat::SetGlContextAttributes();
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     UINT size = 0;
     if (w) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "GfxTestSupport.h"
@@ -59,6 +60,34 @@ int Wait(pid_t pid) {
 
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
+// This binary again, in the helper role the variables name.
+pid_t SpawnRole(const std::vector<std::string>& env) { return Spawn({Self(), "--gtest_filter=InstanceChild.Role"}, env); }
+
+ATOM RegisterInstanceClass() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = gfxtest::QuietWndProc;
+  wc.lpszClassName = kClass;
+  return RegisterClassExW(&wc);
+}
+
+HWND ShowInstanceWindow() {
+  HWND hwnd = CreateWindowExW(0, kClass, kClass, 0, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
+}
+
+// Serves the window's messages (and with them the other instance's
+// requests) until `done` says so or the time is up.
+void PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
+  DWORD start = timeGetTime();
+  while (!done() && timeGetTime() - start < limitMs) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(5);
+  }
+}
+
 // Runs a role of the tests below when the parent started this binary for it.
 TEST(InstanceChild, Role) {
   const char* role = std::getenv("ORVO_INSTANCE_ROLE");
@@ -74,21 +103,10 @@ TEST(InstanceChild, Role) {
   // This process is the first: make the window and serve requests a while.
   bool asked = false;
   plat::SetInstanceRequestHook([&](char) { asked = true; });
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = gfxtest::QuietWndProc;
-  wc.lpszClassName = kClass;
-  RegisterClassExW(&wc);
-  HWND hwnd = CreateWindowExW(0, kClass, kClass, 0, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(hwnd, SW_SHOW);
+  RegisterInstanceClass();
+  ShowInstanceWindow();
   const char* wait = std::getenv("ORVO_INSTANCE_WAIT_MS");
-  DWORD limit = wait ? DWORD(std::atoi(wait)) : 4000;
-  DWORD start = timeGetTime();
-  while (!asked && timeGetTime() - start < limit) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(5);
-  }
+  PumpUntil([&] { return asked; }, wait ? DWORD(std::atoi(wait)) : 4000);
   std::_Exit(asked ? 21 : 20);
 }
 
@@ -101,25 +119,14 @@ TEST(SingleInstance, SecondProcessRaisesTheFirst) {
   ASSERT_EQ(FindWindowW(kClass, nullptr), nullptr);  // takes the lock
   std::vector<char> requests;
   plat::SetInstanceRequestHook([&](char r) { requests.push_back(r); });
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = gfxtest::QuietWndProc;
-  wc.lpszClassName = kClass;
-  ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND hwnd = CreateWindowExW(0, kClass, kClass, 0, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(hwnd, SW_SHOW);
+  ASSERT_NE(RegisterInstanceClass(), 0);
+  HWND hwnd = ShowInstanceWindow();
   auto before = std::filesystem::directory_iterator(folder.path());
   std::size_t files = std::distance(before, std::filesystem::directory_iterator());
 
-  pid_t child = Spawn({Self(), "--gtest_filter=InstanceChild.Role"},
-                      {"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string()});
+  pid_t child = SpawnRole({"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string()});
   ASSERT_GT(child, 0);
-  DWORD start = timeGetTime();
-  while (requests.empty() && timeGetTime() - start < 5000) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(5);
-  }
+  PumpUntil([&] { return !requests.empty(); }, 5000);
   EXPECT_EQ(Wait(child), 10);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], 'F');  // not minimised: brought to the front
@@ -131,9 +138,8 @@ TEST(SingleInstance, SecondProcessRaisesTheFirst) {
   DestroyWindow(hwnd);
   UnregisterClassW(kClass, nullptr);
   plat::SetInstanceRequestHook(nullptr);
-  child = Spawn({Self(), "--gtest_filter=InstanceChild.Role"},
-                {"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string(),
-                 "ORVO_INSTANCE_WAIT_MS=200"});
+  child = SpawnRole({"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string(),
+                     "ORVO_INSTANCE_WAIT_MS=200"});
   // It becomes the first itself and, unasked, gives up after a while.
   EXPECT_EQ(Wait(child), 20);
   int code = 0;
@@ -146,8 +152,8 @@ TEST(SingleInstance, SimultaneousStartsAgree) {
   TempDir folder;
   std::vector<std::string> env = {"ORVO_INSTANCE_ROLE=race", "ORVO_INSTANCE_FOLDER=" + folder.path().string()};
   for (int round = 0; round < 3; ++round) {
-    pid_t a = Spawn({Self(), "--gtest_filter=InstanceChild.Role"}, env);
-    pid_t b = Spawn({Self(), "--gtest_filter=InstanceChild.Role"}, env);
+    pid_t a = SpawnRole(env);
+    pid_t b = SpawnRole(env);
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     int ca = Wait(a), cb = Wait(b);

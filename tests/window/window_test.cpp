@@ -20,11 +20,8 @@ std::vector<MSG> Drain() {
   std::vector<MSG> out;
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      out.push_back(m);
-      break;
-    }
     out.push_back(m);
+    if (m.message == WM_QUIT) break;
   }
   return out;
 }
@@ -281,20 +278,20 @@ TEST(Cursor, PositionsAndWarping) {
   EXPECT_EQ(back.x, 20);
   EXPECT_EQ(back.y, 30);
 
-  POINT target{40, 20};
-  ClientToScreen(w.hwnd, &target);
-  EXPECT_TRUE(SetCursorPos(target.x, target.y));
-  Drain();
-  GetCursorPos(&p);
-  ScreenToClient(w.hwnd, &p);
+  // Moves the cursor to a client point and reads back where it is.
+  auto warp = [&](POINT target) {
+    ClientToScreen(w.hwnd, &target);
+    EXPECT_TRUE(SetCursorPos(target.x, target.y));
+    Drain();
+    POINT now{};
+    GetCursorPos(&now);
+    ScreenToClient(w.hwnd, &now);
+    return now;
+  };
+  p = warp(POINT{40, 20});
   EXPECT_EQ(p.x, 40);
   EXPECT_EQ(p.y, 20);
-  POINT outside{500, 20};
-  ClientToScreen(w.hwnd, &outside);
-  EXPECT_TRUE(SetCursorPos(outside.x, outside.y));
-  Drain();
-  GetCursorPos(&p);
-  ScreenToClient(w.hwnd, &p);
+  p = warp(POINT{500, 20});
   EXPECT_EQ(p.x, 40);
 }
 
