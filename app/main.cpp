@@ -1,6 +1,6 @@
 #include "Config.h"
 #include "Game.h"
-#include "Graphics.h"
+#include "GraphicsStartup.h"
 #include "MessageLoop.h"
 #include "Pac.h"
 #include "StartTitleScene.h"

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "d3d9.h"
 
 // The process-wide Direct3D object (a 9Ex object when UseD3D9Ex), null until
 // graphics start-up succeeds; released at exit after the game object.
 extern IDirect3D9* D3DObject;
 extern bool UseD3D9Ex;
-
-// Graphics start-up: names the per-user folder, loads Res.pac, creates the
-// Direct3D object and starts the audio thread.
-bool InitGraphics(const std::wstring& folderName);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Graphics.h"
+#include "GraphicsStartup.h"
 #include "Pac.h"
 #include "StartTitleScene.h"
 #include "Startup.h"
