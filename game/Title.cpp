@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "Config.h"
+#include "FrameInput.h"
 #include "NumberRead.h"
 #include "window.h"
 
@@ -257,7 +258,9 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   if (Current().stopSkip) ModesOff();
   RefreshLayout();
   UpdateButtonSkins(cursor);
-  if (ReadInt32(Current().next).value_or(-1) == kBlockLeaveBySelf) HandleAdvance();
+  // Guarded like the frame's own calls: running out of memory here leaves
+  // the block to the next frame's advance, without the animation.
+  if (ReadInt32(Current().next).value_or(-1) == kBlockLeaveBySelf) RunExitAnimationStep([this] { return HandleAdvance(); });
   RefreshLayout();
 }
 

@@ -99,7 +99,10 @@ std::optional<float> ReadFloat(std::wstring_view t) {
     if (j < t.size() && (t[j] == L'+' || t[j] == L'-')) e.push_back(static_cast<char>(t[j++]));
     std::size_t expDigits = 0;
     for (; j < t.size() && t[j] >= L'0' && t[j] <= L'9'; ++j, ++expDigits) e.push_back(static_cast<char>(t[j]));
-    if (expDigits > 0) s += e;
+    // The stream takes the exponent mark as part of the number, so a mark
+    // with no digits after it spoils the whole token.
+    if (expDigits == 0) return std::nullopt;
+    s += e;
   }
   errno = 0;
   float f = std::strtof(s.c_str(), nullptr);

@@ -16,7 +16,8 @@ std::optional<std::int64_t> ReadInt64(std::wstring_view text);
 std::optional<std::uint32_t> ReadUInt32(std::wstring_view text);
 // Unsigned hexadecimal with an optional 0x/0X prefix (and the same sign rule).
 std::optional<std::uint32_t> ReadHex32(std::wstring_view text);
-// Decimal floating point: sign, digits, fraction, exponent.
+// Decimal floating point: sign, digits, fraction, exponent. An exponent
+// mark without digits ("1e", "2E+") makes the token no number.
 std::optional<float> ReadFloat(std::wstring_view text);
 // The text up to the first blank after leading blanks; empty when none.
 std::wstring ReadWord(std::wstring_view text);

@@ -40,7 +40,11 @@ TEST(NumberRead, Floats) {
   EXPECT_EQ(ReadFloat(L"-1.5e2x"), -150.0f);
   EXPECT_EQ(ReadFloat(L".5"), 0.5f);
   EXPECT_EQ(ReadFloat(L"3."), 3.0f);
-  EXPECT_EQ(ReadFloat(L"2e"), 2.0f);
+  // An unfinished exponent is no number, whatever follows the mark.
+  for (const wchar_t* unfinished : {L"2e", L"1e", L"1.5em", L"2E+", L"3e-x", L"-4E"}) {
+    EXPECT_EQ(ReadFloat(unfinished), std::nullopt) << plat::WideToUtf8(unfinished);
+  }
+  EXPECT_EQ(ReadFloat(L"2e+3"), 2000.0f);
   EXPECT_EQ(ReadFloat(L"1,5"), 1.0f);  // never a decimal comma
   EXPECT_EQ(ReadFloat(L"."), std::nullopt);
   EXPECT_EQ(ReadFloat(L"nan"), std::nullopt);
