@@ -3,7 +3,7 @@
 #include "ErrorLog.h"
 #include "Graphics.h"
 #include "Pac.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "libloader.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "WndProc.h"
 
 #include "Config.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "window.h"
 
 LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

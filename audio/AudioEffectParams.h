@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "x3daudio.h"
-#include "xapofx.h"
-#include "xaudio2.h"
+#include "audio/x3daudio.h"
+#include "audio/xapofx.h"
+#include "audio/xaudio2.h"
 
 struct AudioEffectParams {
   std::int32_t deviceIndex;

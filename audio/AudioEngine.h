@@ -6,9 +6,9 @@
 #include <string>
 
 #include "AudioEffectParams.h"
-#include "kernel.h"
-#include "xaudio2.h"
-#include "xwma_decode.h"
+#include "audio/kernel.h"
+#include "audio/xaudio2.h"
+#include "audio/xwma_decode.h"
 
 namespace CXAudio2 {
 

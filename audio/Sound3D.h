@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "x3daudio.h"
-#include "xaudio2.h"
+#include "audio/x3daudio.h"
+#include "audio/xaudio2.h"
 
 struct Sound3D {
   X3DAUDIO_HANDLE handle{};

@@ -10,8 +10,8 @@
 #include "Sound3D.h"
 #include "XwmaFile.h"
 #include "timer.h"
-#include "x3daudio.h"
-#include "xapofx.h"
+#include "audio/x3daudio.h"
+#include "audio/xapofx.h"
 
 namespace {
 

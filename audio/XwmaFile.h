@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "mmio.h"
-#include "xaudio2.h"
+#include "audio/mmio.h"
+#include "audio/xaudio2.h"
 
 class CXwmaFile {
  public:

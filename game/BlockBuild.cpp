@@ -1,6 +1,7 @@
 // Building the run-time objects of the current block (its image quads,
 // message text, overlays, sounds and save captions) and releasing them when
 // the block is left.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "BlockBuildTest.h"
+#include "ButtonCommand.h"
 #include "Config.h"
 #include "Holders.h"
 #include "NumberRead.h"
@@ -38,7 +40,7 @@ void MakeTextTexture(const std::wstring& text) {
 
 bool IsSlotCommand(const QuadCmd& q) {
   const std::int32_t command = ReadInt32(q.command).value_or(-1);
-  return command == -14 || command == -15;
+  return command == kCommandSave || command == kCommandLoad;
 }
 
 // The save file's slot number as an index of CTitle::saveCaptions; -1 when
@@ -159,11 +161,25 @@ void CTitle::BuildBlock() {
 }
 
 void CTitle::BuildBlockOnce() {
-  CGame& game = GetGame();
-  CDevice* device = &game.device;
+  CDevice* device = &GetGame().device;
   ScriptBlock& b = Current();
+  BuildImageQuads(b, device);
+  BuildMessageText(b, device);
+  BuildOverlays(b, device);
+  if (injectedFailures > 0) {
+    --injectedFailures;
+    throw std::bad_alloc();
+  }
+  StartBlockSounds();
+  const std::int32_t highestSlot = PrepareButtons(b);
+  BuildSaveCaptions(b, device, highestSlot);
+  ShowSystemCursor(IDC_ARROW);
+}
 
-  // Images and buttons, with every skin they may show loaded up front.
+// Images and buttons, with every skin they may show loaded up front, and the
+// position images.
+void CTitle::BuildImageQuads(ScriptBlock& b, CDevice* device) {
+  CGame& game = GetGame();
   if (b.imageQuads.empty()) {
     b.imageQuads.resize(b.images.size());
     for (std::size_t i = 0; i < b.images.size(); ++i) {
@@ -191,43 +207,46 @@ void CTitle::BuildBlockOnce() {
       b.posImageQuads[i] = std::move(quad);
     }
   }
+}
 
-  // The message text: speaker names go to the name box, the speech becomes
-  // one glyph per character.
-  if (!b.messages.empty() && b.flowFonts.empty()) {
-    for (const MsgLine& m : b.messages) {
-      if (m.text.empty()) continue;
-      std::wstring name, speech;
-      if (SplitSpeaker(m.text, name, speech)) {
-        MakeTextTexture(name);
-        if (nameBox.quad) {
-          nameBox.quad->textureName = name;
-          nameBox.quad->FitToTexture();
-        }
-        messageText += speech;
-      } else {
-        messageText += m.text;
+// The message text: speaker names go to the name box, the speech becomes
+// one glyph per character.
+void CTitle::BuildMessageText(ScriptBlock& b, CDevice* device) {
+  if (b.messages.empty() || !b.flowFonts.empty()) return;
+  for (const MsgLine& m : b.messages) {
+    if (m.text.empty()) continue;
+    std::wstring name, speech;
+    if (SplitSpeaker(m.text, name, speech)) {
+      MakeTextTexture(name);
+      if (nameBox.quad) {
+        nameBox.quad->textureName = name;
+        nameBox.quad->FitToTexture();
       }
-    }
-    std::vector<std::wstring> keys;
-    keys.reserve(messageText.size());
-    for (wchar_t c : messageText) {
-      keys.emplace_back(1, c);
-      MakeTextTexture(keys.back());
-    }
-    auto text = MakeFlowFont();
-    text->device = device;
-    if (text->Create(keys.data(), keys.size())) text->StartReveal(textDelay);
-    text->Layout(TextOffsetX, TextOffsetY, CharsPerLine);
-    if (noFadeMode) {
-      text->StartFade(TextColor, TextColor, 0);
+      messageText += speech;
     } else {
-      text->StartFade(0xFFFFFFFFu - TextColor, TextColor, textDelay + 400);
+      messageText += m.text;
     }
-    b.flowFonts.assign(1, std::move(text));
   }
+  std::vector<std::wstring> keys;
+  keys.reserve(messageText.size());
+  for (wchar_t c : messageText) {
+    keys.emplace_back(1, c);
+    MakeTextTexture(keys.back());
+  }
+  auto text = MakeFlowFont();
+  text->device = device;
+  if (text->Create(keys.data(), keys.size())) text->StartReveal(textDelay);
+  text->Layout(TextOffsetX, TextOffsetY, CharsPerLine);
+  if (noFadeMode) {
+    text->StartFade(TextColor, TextColor, 0);
+  } else {
+    text->StartFade(0xFFFFFFFFu - TextColor, TextColor, textDelay + 400);
+  }
+  b.flowFonts.assign(1, std::move(text));
+}
 
-  // Overlays; the exit animation starts them.
+// Overlays; the exit animation starts them.
+void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
   for (const EffectCmd& e : b.effects) {
     switch (e.kind) {
       case kEffectFade: {
@@ -256,16 +275,12 @@ void CTitle::BuildBlockOnce() {
         break;
     }
   }
+}
 
-  if (injectedFailures > 0) {
-    --injectedFailures;
-    throw std::bad_alloc();
-  }
-
-  StartBlockSounds();
-
-  // What depends on the buttons: slot numbers, fade-in images, the message
-  // window's opacity and the knobs of setting sliders.
+// What depends on the buttons: fade-in images, the message window's
+// opacity and the knobs of setting sliders. Answers the highest slot number
+// of the block's save and load buttons, -1 when it has none.
+std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
   bool hasSlotButtons = false;
   std::int32_t highestSlot = 0;
   float opacity = std::isfinite(windowOpacity) ? windowOpacity : 1.0f;
@@ -287,11 +302,11 @@ void CTitle::BuildBlockOnce() {
 
     const std::int32_t arg2 = ReadInt32(q.argument2).value_or(-1);
     const float* knob = nullptr;
-    if (command == -9 && IsChannel(arg2) && volumeKnobX[arg2] != -1.0f) {
+    if (command == kCommandVolumeSlider && IsChannel(arg2) && volumeKnobX[arg2] != -1.0f) {
       knob = &volumeKnobX[arg2];
-    } else if (textDelayKnobX != -1.0f && command == -10) {
+    } else if (textDelayKnobX != -1.0f && command == kCommandTextDelaySlider) {
       knob = &textDelayKnobX;
-    } else if (autoWaitKnobX != -1.0f && command == -11) {
+    } else if (autoWaitKnobX != -1.0f && command == kCommandAutoWaitSlider) {
       knob = &autoWaitKnobX;
     }
     if (knob) {
@@ -299,29 +314,29 @@ void CTitle::BuildBlockOnce() {
       quad->position[0] = *knob;
     }
   }
+  return hasSlotButtons ? highestSlot : -1;
+}
 
-  // Captions of the save and load buttons, read back from the save files.
-  saveCaptions.resize(static_cast<std::size_t>(highestSlot) + 1);
-  if (hasSlotButtons) {
-    for (const QuadCmd& q : b.images) {
-      if (!IsSlotCommand(q)) continue;
-      const std::int32_t slot = SlotIndex(q);
-      if (slot < 0) continue;
-      std::wstring caption;
-      if (!ReadSaveCaption(q.argument1, caption)) continue;
-      MakeTextTexture(caption);
-      auto font = MakeFont();
-      font->Create(caption, device);
-      if (font->quad) {
-        font->quad->position[0] = q.x + 4.0f;
-        font->quad->position[1] = q.y + 4.0f;
-        font->quad->Update();
-      }
-      saveCaptions[static_cast<std::size_t>(slot)] = std::move(font);
+// Captions of the save and load buttons, read back from the save files.
+void CTitle::BuildSaveCaptions(ScriptBlock& b, CDevice* device, std::int32_t highestSlot) {
+  saveCaptions.resize(static_cast<std::size_t>(std::max(highestSlot, 0)) + 1);
+  if (highestSlot < 0) return;
+  for (const QuadCmd& q : b.images) {
+    if (!IsSlotCommand(q)) continue;
+    const std::int32_t slot = SlotIndex(q);
+    if (slot < 0) continue;
+    std::wstring caption;
+    if (!ReadSaveCaption(q.argument1, caption)) continue;
+    MakeTextTexture(caption);
+    auto font = MakeFont();
+    font->Create(caption, device);
+    if (font->quad) {
+      font->quad->position[0] = q.x + 4.0f;
+      font->quad->position[1] = q.y + 4.0f;
+      font->quad->Update();
     }
+    saveCaptions[static_cast<std::size_t>(slot)] = std::move(font);
   }
-
-  ShowSystemCursor(IDC_ARROW);
 }
 
 void CTitle::ClearBlock(std::int32_t index) {

@@ -2,7 +2,7 @@
 // of the previous block stop, go on or are carried over, which new ones
 // start, and which faded-out ones are unloaded after the exit animation.
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 
 namespace {
 

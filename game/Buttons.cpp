@@ -2,17 +2,18 @@
 // skin each shows, and what a clicked one does once its press is 100 ms old.
 #include <algorithm>
 
+#include "ButtonCommand.h"
 #include "Config.h"
 #include "FrameInput.h"
 #include "NumberRead.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "shell.h"
 #include "window.h"
 
 namespace {
 
-// -23 stores the opacity as this product; the selected-skin test compares
+// The opacity command stores the opacity as this product; the selected-skin test compares
 // with the same product so a button finds its own value again.
 constexpr float kByteToUnit = 0.003921569f;
 
@@ -37,14 +38,14 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
     const std::int32_t c = ReadInt32(q.command).value_or(-1);
     const std::int32_t a = ReadInt32(q.argument2).value_or(-1);
     const bool hasArg1 = !q.argument1.empty();
-    if (((c == -5 && windowed) || (c == -6 && !windowed)) && hasArg1) ShowSkin(quad, q.argument1);
+    if (((c == kCommandWindowed && windowed) || (c == kCommandFullScreen && !windowed)) && hasArg1) ShowSkin(quad, q.argument1);
     if (sliderGrabbed && !q.pressedSkin.empty() &&
-        ((c == -9 && (sliderKind & kSliderVolume) && a == volumeSliderChannel) ||
-         (c == -10 && (sliderKind & kSliderTextDelay)) || (c == -11 && (sliderKind & kSliderAutoWait))))
+        ((c == kCommandVolumeSlider && (sliderKind & kSliderVolume) && a == volumeSliderChannel) ||
+         (c == kCommandTextDelaySlider && (sliderKind & kSliderTextDelay)) || (c == kCommandAutoWaitSlider && (sliderKind & kSliderAutoWait))))
       ShowSkin(quad, q.pressedSkin);
-    if (c == -22 && !noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
-    if (((c == -12 && skipUnread) || (c == -13 && !skipUnread)) && hasArg1) ShowSkin(quad, q.argument1);
-    if (c == -23 && hasArg1 && windowOpacity == static_cast<float>(a) * kByteToUnit) ShowSkin(quad, q.argument1);
+    if (c == kCommandToggleNoFade && !noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
+    if (((c == kCommandSkipUnread && skipUnread) || (c == kCommandSkipReadOnly && !skipUnread)) && hasArg1) ShowSkin(quad, q.argument1);
+    if (c == kCommandWindowOpacity && hasArg1 && windowOpacity == static_cast<float>(a) * kByteToUnit) ShowSkin(quad, q.argument1);
   }
 
   const bool active = IsActive();
@@ -74,132 +75,151 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
   }
 }
 
+namespace {
+
+// The jump rule: with the button's transition the exit animation runs
+// first, otherwise the block is left at once. Either way the frame ends.
+bool FollowJump(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
+  t.buttonTransition = button.transition != 0;
+  if (t.buttonTransition) {
+    AdvanceStory(t, cursor);
+  } else {
+    t.AdvanceToNextBlock(cursor);
+  }
+  return true;
+}
+
+// A target that names no block is never followed; -1 means no target.
+bool Followable(const CTitle& t, std::int32_t target) { return target == -1 || t.IsBlockIndex(target); }
+
+bool JumpToBlock(CTitle& t, const QuadCmd& button, std::int32_t block, FloatPoint cursor) {
+  if (!t.IsBlockIndex(block)) return false;
+  t.pendingJump = block;
+  return FollowJump(t, button, cursor);
+}
+
+bool JumpBack(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
+  if (!Followable(t, t.previousBlock)) return false;
+  t.pendingJump = t.previousBlock;
+  return FollowJump(t, button, cursor);
+}
+
+// Windowed or full screen, only when the window is in the other mode.
+void SwitchDisplayMode(CTitle& t, std::int32_t cmd) {
+  const bool fullScreen = !GetGame().device.presentParams.Windowed;
+  if ((cmd == kCommandWindowed) != fullScreen) return;
+  t.windowed = cmd == kCommandWindowed;
+  ToggleDisplayMode(t);
+}
+
+void ToggleBacklog(CTitle& t, FloatPoint cursor) {
+  t.backlogOpen = !t.backlogOpen;
+  t.skipMode = false;
+  t.UpdateBacklog(cursor);
+}
+
+// Takes hold of a block-placed slider; the drag itself follows the cursor
+// every frame.
+void GrabSettingSlider(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cursor) {
+  std::int32_t channel = t.volumeSliderChannel;
+  if (cmd == kCommandVolumeSlider) {
+    channel = ReadInt32(button.argument2).value_or(t.volumeSliderChannel);
+    if (!IsChannel(channel)) return;
+  }
+  ScriptBlock& b = t.Current();
+  const std::size_t index = static_cast<std::size_t>(t.clickedButton);
+  if (index >= b.imageQuads.size() || !b.imageQuads[index]) return;
+  float c[8];
+  b.imageQuads[index]->GetScreenCorners(c);
+  t.sliderTrackCentre = button.originX;
+  t.sliderKind = cmd == kCommandVolumeSlider ? kSliderVolume
+                 : cmd == kCommandTextDelaySlider ? kSliderTextDelay
+                                                  : kSliderAutoWait;
+  t.volumeSliderChannel = channel;
+  t.sliderGrabbed = true;
+  t.sliderGrabOffset = cursor.x - c[0];
+  t.grabbedSlider = t.clickedButton;
+  t.sliderTrackTexture = button.argument1;
+  t.sliderKnobWidth = c[6] - c[0];
+}
+
+bool LoadAndJump(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
+  if (!t.LoadFromSlot(button.argument1)) return false;
+  return FollowJump(t, button, cursor);
+}
+
+bool JumpToStart(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
+  t.pendingJump = t.StartBlock();
+  t.ModesOff();
+  return FollowJump(t, button, cursor);
+}
+
+// Plays a range of blocks, then returns to the block holding the button. A
+// number or label is read into the member; a text naming nothing leaves it
+// as it was.
+bool StartReplayRange(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
+  std::int32_t first = ReadInt32(button.argument1).value_or(t.pendingJump);
+  t.FindBlockByLabel(first, button.argument1);
+  std::int32_t last = ReadInt32(button.argument2).value_or(t.replayEndBlock);
+  t.FindBlockByLabel(last, button.argument2);
+  if (!Followable(t, first) || !Followable(t, last)) return false;
+  t.replayReturnBlock = t.currentBlock;
+  t.pendingJump = first;
+  t.replayEndBlock = last;
+  t.ModesOff();
+  return FollowJump(t, button, cursor);
+}
+
+// The music on channel 0 is replaced without stopping what played there.
+void PlayMusic(CTitle& t, const std::wstring& name) {
+  UnloadSound(name);
+  LoadSoundFile(name, name, true);
+  StartSound(name);
+  t.channelSound[0] = name;
+}
+
+void OpenDocument(const std::wstring& target) {
+  ShellExecuteW(GetGame().hwnd, nullptr, target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// Runs one action code; true when it ended the frame with a jump.
+bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cursor) {
+  switch (cmd) {
+    case kCommandToggleAuto: t.autoMode = !t.autoMode; return false;
+    case kCommandToggleSkip: t.skipMode = !t.skipMode; return false;
+    case kCommandBack: return JumpBack(t, button, cursor);
+    case kCommandWindowed:
+    case kCommandFullScreen: SwitchDisplayMode(t, cmd); return false;
+    case kCommandQuit: PostMessageW(GetGame().hwnd, WM_CLOSE, 0, 0); return false;
+    case kCommandToggleBacklog: ToggleBacklog(t, cursor); return false;
+    case kCommandVolumeSlider:
+    case kCommandTextDelaySlider:
+    case kCommandAutoWaitSlider: GrabSettingSlider(t, button, cmd, cursor); return false;
+    case kCommandSkipUnread: t.skipUnread = true; return false;
+    case kCommandSkipReadOnly: t.skipUnread = false; return false;
+    case kCommandSave: t.SaveToSlot(button.argument1); return false;
+    case kCommandLoad: return LoadAndJump(t, button, cursor);
+    case kCommandToStart: return JumpToStart(t, button, cursor);
+    case kCommandReplayRange: return StartReplayRange(t, button, cursor);
+    case kCommandPlayMusic: PlayMusic(t, button.argument1); return false;
+    case kCommandOpenDocument: OpenDocument(button.argument1); return false;
+    case kCommandHideWindow: t.windowHidden = true; return false;
+    case kCommandToggleNoFade: t.noFadeMode = !t.noFadeMode; return false;
+    case kCommandWindowOpacity:
+      t.windowOpacity = ReadFloat(button.argument2).value_or(t.windowOpacity) * kByteToUnit;
+      return false;
+    default: return false;  // kCommandNone, kCommandUnused
+  }
+}
+
+}  // namespace
+
 bool CTitle::RunButtonCommand(FloatPoint cursor) {
   if (!IsBlockIndex(currentBlock) || clickedButton < 0) return false;
-  ScriptBlock& b = Current();
   const std::size_t index = static_cast<std::size_t>(clickedButton);
-  if (index >= b.images.size()) return false;
-  const QuadCmd button = b.images[index];  // the block may be rebuilt below
+  if (index >= Current().images.size()) return false;
+  const QuadCmd button = Current().images[index];  // the block may be rebuilt below
   const std::int32_t cmd = ResolveBlockRef(button.command);
-
-  // The jump rule: with the button's transition the exit animation runs
-  // first, otherwise the block is left at once. Either way the frame ends.
-  auto jump = [this, &button, cursor] {
-    buttonTransition = button.transition != 0;
-    if (buttonTransition) {
-      AdvanceStory(*this, cursor);
-    } else {
-      AdvanceToNextBlock(cursor);
-    }
-    return true;
-  };
-  // A target that names no block is never followed; -1 means no target.
-  auto followable = [this](std::int32_t target) { return target == -1 || IsBlockIndex(target); };
-
-  if (cmd >= 0 || cmd < -23) {
-    if (!IsBlockIndex(cmd)) return false;
-    pendingJump = cmd;
-    return jump();
-  }
-  switch (cmd) {
-    case -2:
-      autoMode = !autoMode;
-      return false;
-    case -3:
-      skipMode = !skipMode;
-      return false;
-    case -4:
-      if (!followable(previousBlock)) return false;
-      pendingJump = previousBlock;
-      return jump();
-    case -5:
-    case -6: {
-      const bool fullScreen = !GetGame().device.presentParams.Windowed;
-      if ((cmd == -5) != fullScreen) return false;
-      windowed = cmd == -5;
-      ToggleDisplayMode(*this);
-      return false;
-    }
-    case -7:
-      PostMessageW(GetGame().hwnd, WM_CLOSE, 0, 0);
-      return false;
-    case -8:
-      backlogOpen = !backlogOpen;
-      skipMode = false;
-      UpdateBacklog(cursor);
-      return false;
-    case -9:
-    case -10:
-    case -11: {
-      std::int32_t channel = volumeSliderChannel;
-      if (cmd == -9) {
-        channel = ReadInt32(button.argument2).value_or(volumeSliderChannel);
-        if (!IsChannel(channel)) return false;
-      }
-      if (index >= b.imageQuads.size() || !b.imageQuads[index]) return false;
-      float c[8];
-      b.imageQuads[index]->GetScreenCorners(c);
-      sliderTrackCentre = button.originX;
-      sliderKind = cmd == -9 ? kSliderVolume : cmd == -10 ? kSliderTextDelay : kSliderAutoWait;
-      volumeSliderChannel = channel;
-      sliderGrabbed = true;
-      sliderGrabOffset = cursor.x - c[0];
-      grabbedSlider = clickedButton;
-      sliderTrackTexture = button.argument1;
-      sliderKnobWidth = c[6] - c[0];
-      return false;
-    }
-    case -12:
-      skipUnread = true;
-      return false;
-    case -13:
-      skipUnread = false;
-      return false;
-    case -14:
-      SaveToSlot(button.argument1);
-      return false;
-    case -15:
-      if (!LoadFromSlot(button.argument1)) return false;
-      return jump();
-    case -16:
-      pendingJump = StartBlock();
-      ModesOff();
-      return jump();
-    case -17: {
-      // A number or label read into the member; a text naming nothing
-      // leaves it as it was.
-      std::int32_t first = ReadInt32(button.argument1).value_or(pendingJump);
-      FindBlockByLabel(first, button.argument1);
-      std::int32_t last = ReadInt32(button.argument2).value_or(replayEndBlock);
-      FindBlockByLabel(last, button.argument2);
-      if (!followable(first) || !followable(last)) return false;
-      replayReturnBlock = currentBlock;
-      pendingJump = first;
-      replayEndBlock = last;
-      ModesOff();
-      return jump();
-    }
-    case -18: {
-      const std::wstring& name = button.argument1;
-      UnloadSound(name);
-      LoadSoundFile(name, name, true);
-      StartSound(name);
-      channelSound[0] = name;
-      return false;
-    }
-    case -19:
-      ShellExecuteW(GetGame().hwnd, nullptr, button.argument1.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      return false;
-    case -21:
-      windowHidden = true;
-      return false;
-    case -22:
-      noFadeMode = !noFadeMode;
-      return false;
-    case -23:
-      windowOpacity = ReadFloat(button.argument2).value_or(windowOpacity) * kByteToUnit;
-      return false;
-    default:  // -1, -20
-      return false;
-  }
+  if (!IsActionCommand(cmd)) return JumpToBlock(*this, button, cmd, cursor);
+  return RunAction(*this, button, cmd, cursor);
 }

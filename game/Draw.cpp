@@ -5,7 +5,7 @@
 // refresh; here only the order and the visibility are decided.
 #include "Config.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "window.h"
 
 namespace {
@@ -69,10 +69,7 @@ void CTitle::Draw() {
 
       if (isWindow && !windowHidden && !backlogOpen && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
-          if (!font) continue;
-          for (std::size_t g = 0; g < font->glyphs.size() && g < font->shown.size(); ++g) {
-            if (font->shown[g] && font->glyphs[g]) DrawFont(*font->glyphs[g]);
-          }
+          if (font) font->Draw();
         }
         if (autoMode || skipMode || optionsPanel.listPlay) modeIndicator.Draw();
         if (nameBox.quad && !nameBox.quad->textureName.empty()) nameBox.quad->Draw();

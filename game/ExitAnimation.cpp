@@ -8,7 +8,7 @@
 #include "Config.h"
 #include "NamedLines.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "window.h"
 
 namespace {

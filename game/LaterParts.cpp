@@ -7,7 +7,7 @@
 
 #include "Config.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "timer.h"
 #include "window.h"
 

@@ -109,47 +109,38 @@ void PlaceThumbs(OptionsPanel& panel) {
   }
 }
 
-}  // namespace
-
-void CTitle::RefreshLayout() {
-  const OptionsPanel& panel = optionsPanel;
-  const float offX = windowOffsetLive.x;
-  const float offY = windowOffsetLive.y;
-  ScriptBlock* block = IsBlockIndex(currentBlock) ? &Current() : nullptr;
-
-  for (CQuad* q : {&quitDialog, &yesButton, &noButton}) {
-    ApplyPanelSettings(*q, panel);
+// The quit dialog and the mode indicator.
+void RefreshInterfaceQuads(CTitle& t) {
+  for (CQuad* q : {&t.quitDialog, &t.yesButton, &t.noButton}) {
+    ApplyPanelSettings(*q, t.optionsPanel);
     q->Update();
   }
+  ApplyPanelSettings(t.modeIndicator, t.optionsPanel);
+  t.modeIndicator.Update();
+}
 
-  ApplyPanelSettings(modeIndicator, panel);
-  modeIndicator.Update();
+void PlaceNameBox(CTitle& t, FloatPoint off) {
+  if (!t.nameBox.quad || t.nameBox.quad->textureName.empty()) return;
+  CQuad& q = *t.nameBox.quad;
+  q.position[0] = off.x + NameOffsetX;
+  q.position[1] = off.y + NameOffsetY;
+  ApplyPanelSettings(q, t.optionsPanel);
+  q.Update();
+}
 
-  if (nameBox.quad && !nameBox.quad->textureName.empty()) {
-    CQuad& q = *nameBox.quad;
-    q.position[0] = offX + NameOffsetX;
-    q.position[1] = offY + NameOffsetY;
-    ApplyPanelSettings(q, panel);
-    q.Update();
-  }
+// Right of a full text line, below the last line; drawn from the next
+// refresh on, as the quad was updated before.
+void PlaceModeIndicator(CTitle& t, const ScriptBlock& b, FloatPoint off) {
+  const std::uint32_t lineWidth = FontHeight * CharsPerLine;
+  const std::uint32_t lines = static_cast<std::uint32_t>(b.messages.size());
+  t.modeIndicator.position[0] = static_cast<float>(lineWidth) + TextOffsetX + off.x;
+  t.modeIndicator.position[1] = static_cast<float>(lines * FontHeight) + TextOffsetY + off.y;
+}
 
-  // Right of a full text line, below the last line; drawn from the next
-  // refresh on, as the quad was updated above.
-  {
-    const std::uint32_t lineWidth = FontHeight * CharsPerLine;
-    const std::uint32_t lines = block ? static_cast<std::uint32_t>(block->messages.size()) : 0u;
-    modeIndicator.position[0] = static_cast<float>(lineWidth) + TextOffsetX + offX;
-    modeIndicator.position[1] = static_cast<float>(lines * FontHeight) + TextOffsetY + offY;
-  }
-
-  // A scene without a valid current block still keeps its interface quads
-  // current; the block's own objects are simply absent.
-  ScriptBlock noBlock;
-  ScriptBlock& b = block ? *block : noBlock;
-
-  // Group images follow their moves one after another, each from the
-  // previous target: a move is evaluated only once every move before it has
-  // finished, and its clock starts at that first evaluation.
+// Group images follow their moves one after another, each from the
+// previous target: a move is evaluated only once every move before it has
+// finished, and its clock starts at that first evaluation.
+void StepGroupMoves(ScriptBlock& b) {
   std::vector<GlobalMoveCmd>& moves = GetGlobalMoveCmds();
   for (std::size_t i = 0; i < b.images.size(); ++i) {
     const QuadCmd& cmd = b.images[i];
@@ -178,7 +169,11 @@ void CTitle::RefreshLayout() {
       py = g.y;
     }
   }
+}
 
+// The images that follow the message window move with its offset; every
+// image and position image shows the panel's settings.
+void PlaceBlockImages(ScriptBlock& b, const OptionsPanel& panel, FloatPoint off) {
   const std::wstring& windowImage = GetMessageWindowImage();
   for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
     if (!b.imageQuads[i]) continue;
@@ -186,57 +181,55 @@ void CTitle::RefreshLayout() {
     if (i < b.images.size()) {
       const QuadCmd& cmd = b.images[i];
       if (cmd.conditionKind == kConditionMessageWindow || quad.textureName == windowImage) {
-        quad.position[0] = cmd.x + offX;
-        quad.position[1] = cmd.y + offY;
+        quad.position[0] = cmd.x + off.x;
+        quad.position[1] = cmd.y + off.y;
       }
     }
     ApplyPanelSettings(quad, panel);
     quad.Update();
   }
-
   for (const auto& q : b.posImageQuads) {
     if (!q) continue;
     ApplyPanelSettings(*q, panel);
     q->Update();
   }
+}
 
-  for (const auto& caption : saveCaptions) {
+void RefreshSaveCaptions(CTitle& t) {
+  for (const auto& caption : t.saveCaptions) {
     if (!caption || !caption->quad) continue;
     CQuad& q = *caption->quad;
     SetDiffuse(q, TextColor);
-    ApplyPanelSettings(q, panel);
+    ApplyPanelSettings(q, t.optionsPanel);
     q.Update();
   }
+}
 
-  // The backlog view keeps its own look whatever the panel says.
-  SetCornersDirect(backlogTrack, 16.0f, 568.0f);
-  SetCornersDirect(backlogUp, 16.0f, 16.0f);
-  SetCornersDirect(backlogDown, 16.0f, 16.0f);
-  backlogThumb.Update();
-  SetCornersDirect(olderPageButton, 16.0f, 16.0f);
-  SetCornersDirect(newerPageButton, 16.0f, 16.0f);
-  SetCornersDirect(backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
+// The backlog view keeps its own look whatever the panel says.
+void SizeBacklogQuads(CTitle& t) {
+  SetCornersDirect(t.backlogTrack, 16.0f, 568.0f);
+  SetCornersDirect(t.backlogUp, 16.0f, 16.0f);
+  SetCornersDirect(t.backlogDown, 16.0f, 16.0f);
+  t.backlogThumb.Update();
+  SetCornersDirect(t.olderPageButton, 16.0f, 16.0f);
+  SetCornersDirect(t.newerPageButton, 16.0f, 16.0f);
+  SetCornersDirect(t.backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
+}
 
+// The message text follows the window offset and reveals its glyphs.
+void LayoutMessageText(ScriptBlock& b, const OptionsPanel& panel, FloatPoint off) {
   for (const auto& font : b.flowFonts) {
     if (!font) continue;
-    font->SetEffectParams(panel.display, font->glyphs);
-    for (CFont* g : font->glyphs) {
-      if (!g || !g->quad) continue;
-      for (D3DCOLOR& s : g->quad->specular) s = panel.addColour;
-      g->quad->contrast = panel.contrast;
-      g->quad->saturation = panel.saturation;
-    }
-    font->Layout(offX + TextOffsetX, offY + TextOffsetY, CharsPerLine);
-    for (CFont* g : font->glyphs) {
-      if (g && g->quad) g->quad->postEffect = panel.postEffect;
-    }
+    font->ApplyDisplaySettings(panel.display, panel.addColour, panel.contrast, panel.saturation, panel.postEffect);
+    font->Layout(off.x + TextOffsetX, off.y + TextOffsetY, CharsPerLine);
     font->Update();
   }
+}
 
-  StepFade(transitionFade);
-
+void StepOverlays(CTitle& t, ScriptBlock& b) {
+  const OptionsPanel& panel = t.optionsPanel;
   for (std::size_t p = 0; p < b.effects.size(); ++p) {
-    const int n = OverlayIndex(b, p);
+    const int n = t.OverlayIndex(b, p);
     if (n < 0) continue;
     const auto idx = static_cast<std::size_t>(n);
     switch (b.effects[p].kind) {
@@ -263,6 +256,26 @@ void CTitle::RefreshLayout() {
         break;
     }
   }
+}
 
+}  // namespace
+
+void CTitle::RefreshLayout() {
+  const FloatPoint off = windowOffsetLive;
+  // A scene without a valid current block still keeps its interface quads
+  // current; the block's own objects are simply absent.
+  ScriptBlock noBlock;
+  ScriptBlock& b = IsBlockIndex(currentBlock) ? Current() : noBlock;
+
+  RefreshInterfaceQuads(*this);
+  PlaceNameBox(*this, off);
+  PlaceModeIndicator(*this, b, off);
+  StepGroupMoves(b);
+  PlaceBlockImages(b, optionsPanel, off);
+  RefreshSaveCaptions(*this);
+  SizeBacklogQuads(*this);
+  LayoutMessageText(b, optionsPanel, off);
+  StepFade(transitionFade);
+  StepOverlays(*this, b);
   PlaceThumbs(optionsPanel);
 }

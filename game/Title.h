@@ -62,7 +62,14 @@ enum KeyIndex : int {
   kKeyAlt = 13,
   kKeyEsc = 14,
   kKeyMiddle = 15,
-  kKeyF1 = 16,  // F1..F8 are 16..23
+  kKeyF1 = 16,
+  kKeyF2 = 17,
+  kKeyF3 = 18,
+  kKeyF4 = 19,
+  kKeyF5 = 20,
+  kKeyF6 = 21,
+  kKeyF7 = 22,
+  kKeyF8 = 23,
   kKeyBackspace = 24,
   kKeyCount = 25,
 };
@@ -299,5 +306,11 @@ class CTitle : public CScene {
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
   void BuildBlockOnce();
+  // The steps of one block build, in the order BuildBlockOnce runs them.
+  void BuildImageQuads(ScriptBlock& b, CDevice* device);
+  void BuildMessageText(ScriptBlock& b, CDevice* device);
+  void BuildOverlays(ScriptBlock& b, CDevice* device);
+  std::int32_t PrepareButtons(ScriptBlock& b);
+  void BuildSaveCaptions(ScriptBlock& b, CDevice* device, std::int32_t highestSlot);
 };
 

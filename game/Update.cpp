@@ -14,7 +14,7 @@
 #include "FrameInput.h"
 #include "NumberRead.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "timer.h"
 #include "window.h"
 
@@ -128,204 +128,242 @@ void AutoAndSkip(CTitle& t, FloatPoint cursor) {
   }
 }
 
-void RunFrame(CTitle& t) {
-  // The cursor and the scale from virtual to client pixels.
-  const FloatPoint cursor = CTitle::ReadCursor();
-  FloatPoint scale = CTitle::ClientScale();
-  auto key = [&t](int index) -> CKey& { return t.keys[static_cast<std::size_t>(index)]; };
-  auto repeated = [&key](int index) { return key(index).IsRepeated(timeGetTime()); };
-  auto edge = [&key](int index) { return key(index).IsTriggered(); };
-  if (t.keys.size() < kKeyCount || !t.IsBlockIndex(t.currentBlock)) return;
+CKey& Key(CTitle& t, int index) { return t.keys[static_cast<std::size_t>(index)]; }
+bool Repeated(CTitle& t, int index) { return Key(t, index).IsRepeated(timeGetTime()); }
+bool Edge(CTitle& t, int index) { return Key(t, index).IsTriggered(); }
 
-  // Hotkeys.
-  if (CTitle::IsActive()) {
-    if (repeated(kKeyEnter) && repeated(kKeyAlt)) FullscreenRequest = true;
-    if (repeated(kKeyF1 + 3) && repeated(kKeyAlt)) {
-      DestroyWindow(GetGame().hwnd);
-      return;
-    }
-    if (repeated(kKeyBackspace) && repeated(kKeyAlt)) TextureRebuildRequest = true;
-    if (edge(kKeyEsc)) {
-      QuitConfirmShown = !QuitConfirmShown;
-      t.quitGlideStarted = false;
-      t.quitGlideDone = false;
-    }
+// Alt+Enter, Alt+F4, Alt+Backspace and Esc. False when the window is gone.
+bool Hotkeys(CTitle& t) {
+  if (!CTitle::IsActive()) return true;
+  if (Repeated(t, kKeyEnter) && Repeated(t, kKeyAlt)) FullscreenRequest = true;
+  if (Repeated(t, kKeyF4) && Repeated(t, kKeyAlt)) {
+    DestroyWindow(GetGame().hwnd);
+    return false;
   }
+  if (Repeated(t, kKeyBackspace) && Repeated(t, kKeyAlt)) TextureRebuildRequest = true;
+  if (Edge(t, kKeyEsc)) {
+    QuitConfirmShown = !QuitConfirmShown;
+    t.quitGlideStarted = false;
+    t.quitGlideDone = false;
+  }
+  return true;
+}
 
-  // Full screen.
+// The full-screen switch and the texture rebuild asked for by hotkeys or by
+// the window procedure.
+void DisplayRequests(CTitle& t, FloatPoint& scale) {
   if (FullscreenRequest) {
     FullscreenRequest = false;
     ToggleDisplayMode(t);
     scale = CTitle::ClientScale();
   }
-
-  // Texture rebuild.
   if (TextureRebuildRequest) {
     CTitle::ShowSystemCursor(IDC_WAIT);
     TextureRebuildRequest = false;
     RebuildTextures(t);
     CTitle::ShowSystemCursor(IDC_ARROW);
   }
+}
 
-  // The options panel always; the quit dialog takes the rest of the frame.
+// The options panel always; true when the quit dialog takes the rest of the
+// frame.
+bool PanelAndQuitDialog(CTitle& t, FloatPoint cursor) {
   t.UpdateOptionsPanel(cursor);
-  if (QuitConfirmShown) {
-    t.RefreshLayout();
-    t.RunQuitDialog(cursor);
-    MouseWheelDelta = 0;
-    return;
+  if (!QuitConfirmShown) return false;
+  t.RefreshLayout();
+  t.RunQuitDialog(cursor);
+  MouseWheelDelta = 0;
+  return true;
+}
+
+// The middle button over the message window starts its drag; a second press
+// ends it.
+void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
+  if (CTitle::IsActive() && !t.messageWindowDrag) {
+    const ScriptBlock& b = t.Current();
+    const std::wstring& window = GetMessageWindowImage();
+    bool over = false;
+    for (const auto& q : b.imageQuads) {
+      if (!q || q->textureName != window || !CursorInside(*q, cursor)) continue;
+      over = true;
+      t.optionsPanel.middleButtonGuard = timeGetTime();
+      if (Edge(t, kKeyMiddle)) {
+        t.messageWindowDrag = true;
+        t.dragAnchor = cursor;
+        break;
+      }
+    }
+    if (!over) t.optionsPanel.middleButtonGuard = 0;
   }
+  if (t.messageWindowDrag && Edge(t, kKeyMiddle)) {
+    CTitle::ShowSystemCursor(IDC_ARROW);
+    t.messageWindowDrag = false;
+    t.windowOffset = t.windowOffsetLive;
+  }
+}
 
-  t.UpdateTweens();
+void ArrowKeyMove(CTitle& t, FloatPoint scale) {
+  if (!CTitle::IsActive() || t.messageWindowDrag) return;
+  FloatPoint step{};
+  if (Repeated(t, kKeyUp)) {
+    step.y = -kWindowStep;
+  } else if (Repeated(t, kKeyDown)) {
+    step.y = kWindowStep;
+  } else if (Repeated(t, kKeyArrowLeft)) {
+    step.x = -kWindowStep;
+  } else if (Repeated(t, kKeyArrowRight)) {
+    step.x = kWindowStep;
+  }
+  if (PlaceWindowImage(t, step, scale)) t.windowOffset = t.windowOffsetLive;
+}
 
-  // Message-window controls: hiding, the backlog, moving and dragging.
-  if (HasMessages(t) && !t.exitAnimation) {
-    if (!t.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
-      if (edge(kKeySpace) || edge(kKeyRight)) {
-        t.windowHidden = true;
-        t.skipMode = false;
-      }
-    }
-    if (!t.windowHidden && !t.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
-      if (MouseWheelDelta > 0 || edge(kKeyPageUp)) {
-        MouseWheelDelta = 0;
-        t.backlogOpen = true;
-        t.skipMode = false;
-      }
-    }
-    if (!t.backlogOpen && !t.windowHidden) {
-      if (CTitle::IsActive() && !t.messageWindowDrag) {
-        FloatPoint step{};
-        if (repeated(kKeyUp)) {
-          step.y = -kWindowStep;
-        } else if (repeated(kKeyDown)) {
-          step.y = kWindowStep;
-        } else if (repeated(kKeyArrowLeft)) {
-          step.x = -kWindowStep;
-        } else if (repeated(kKeyArrowRight)) {
-          step.x = kWindowStep;
-        }
-        if (PlaceWindowImage(t, step, scale)) t.windowOffset = t.windowOffsetLive;
-      }
-      if (CTitle::IsActive() && !t.messageWindowDrag) {
-        const ScriptBlock& b = t.Current();
-        const std::wstring& window = GetMessageWindowImage();
-        bool over = false;
-        for (const auto& q : b.imageQuads) {
-          if (!q || q->textureName != window || !CursorInside(*q, cursor)) continue;
-          over = true;
-          t.optionsPanel.middleButtonGuard = timeGetTime();
-          if (edge(kKeyMiddle)) {
-            t.messageWindowDrag = true;
-            t.dragAnchor = cursor;
-            break;
-          }
-        }
-        if (!over) t.optionsPanel.middleButtonGuard = 0;
-      }
-      if (t.messageWindowDrag) {
-        if (edge(kKeyMiddle)) {
-          CTitle::ShowSystemCursor(IDC_ARROW);
-          t.messageWindowDrag = false;
-          t.windowOffset = t.windowOffsetLive;
-        }
-      }
+// Hiding the message window, opening the backlog, moving and dragging the
+// window, while the block has text and no exit animation runs.
+void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
+  if (!HasMessages(t) || t.exitAnimation) return;
+  if (!t.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
+    if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
+      t.windowHidden = true;
+      t.skipMode = false;
     }
   }
+  if (!t.windowHidden && !t.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
+    if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
+      MouseWheelDelta = 0;
+      t.backlogOpen = true;
+      t.skipMode = false;
+    }
+  }
+  if (t.backlogOpen || t.windowHidden) return;
+  ArrowKeyMove(t, scale);
+  MiddleButtonDrag(t, cursor);
+}
 
-  // The hidden-window view.
-  if (t.windowHidden) {
+// With the window hidden the wheel and Up/Down zoom; Space or the right
+// button brings the window back.
+void HiddenWindowView(CTitle& t) {
+  if (!t.windowHidden) return;
+  if (CTitle::IsActive()) {
+    if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) {
+      if (t.zoom < kZoomMax) t.zoom = std::min(t.zoom + kZoomStep, kZoomMax);
+    }
+    if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) {
+      if (t.zoom > kZoomMin) t.zoom = std::max(t.zoom - kZoomStep, kZoomMin);
+    }
+  }
+  if (Edge(t, kKeyRight) || Edge(t, kKeySpace)) {
     if (CTitle::IsActive()) {
-      if (MouseWheelDelta > 0 || repeated(kKeyUp)) {
-        if (t.zoom < kZoomMax) t.zoom = std::min(t.zoom + kZoomStep, kZoomMax);
-      }
-      if (MouseWheelDelta < 0 || repeated(kKeyDown)) {
-        if (t.zoom > kZoomMin) t.zoom = std::max(t.zoom - kZoomStep, kZoomMin);
-      }
+      t.zoom = kZoomMin;
+      t.windowHidden = false;
     }
-    if (edge(kKeyRight) || edge(kKeySpace)) {
-      if (CTitle::IsActive()) {
-        t.zoom = kZoomMin;
-        t.windowHidden = false;
-      }
-      ResetZoomMatrices(t);
-    }
-    MouseWheelDelta = 0;
+    ResetZoomMatrices(t);
   }
+  MouseWheelDelta = 0;
+}
 
-  // Dragging the message window.
-  if (t.messageWindowDrag) {
-    CTitle::ShowSystemCursor(IDC_SIZEALL);
-    MouseWheelDelta = 0;
-    PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, scale);
-  }
+void DragMessageWindow(CTitle& t, FloatPoint cursor, FloatPoint scale) {
+  if (!t.messageWindowDrag) return;
+  CTitle::ShowSystemCursor(IDC_SIZEALL);
+  MouseWheelDelta = 0;
+  PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, scale);
+}
 
-  // F keys.
-  if (HasMessages(t) && CTitle::IsActive()) {
-    if (edge(kKeyF1 + 2) && !t.channelSound[1].empty()) StartSound(t.channelSound[1]);
-    if (edge(kKeyF1 + 3) && !t.channelSound[2].empty()) StartSound(t.channelSound[2]);
-    if (edge(kKeyF1)) t.autoMode = !t.autoMode;
-    if (edge(kKeyF1 + 1)) t.skipMode = !t.skipMode;
-  }
+// F1 auto mode, F2 skip mode, F3 and F4 replay the effect and the voice.
+void FunctionKeys(CTitle& t) {
+  if (!HasMessages(t) || !CTitle::IsActive()) return;
+  if (Edge(t, kKeyF3) && !t.channelSound[1].empty()) StartSound(t.channelSound[1]);
+  if (Edge(t, kKeyF4) && !t.channelSound[2].empty()) StartSound(t.channelSound[2]);
+  if (Edge(t, kKeyF1)) t.autoMode = !t.autoMode;
+  if (Edge(t, kKeyF2)) t.skipMode = !t.skipMode;
+}
 
+// What follows the cursor: a grabbed slider, the backlog view, the zoom,
+// the button skins and the layout.
+void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.sliderGrabbed) t.DragSettingSlider(cursor);
   if (t.backlogOpen) t.UpdateBacklog(cursor);
   if (t.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
+}
 
-  // Advancing.
+// A press on a hovered button shows its pressed skin; its command runs
+// 100 ms later.
+void PressButton(CTitle& t) {
+  t.clickPending = true;
+  t.buttonPressTime = timeGetTime();
+  t.clickedButton = t.hoveredButton;
+  const std::size_t i = static_cast<std::size_t>(t.clickedButton);
+  ScriptBlock& cur = t.Current();
+  if (t.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
+      !cur.images[i].pressedSkin.empty()) {
+    cur.imageQuads[i]->SetTexture(cur.images[i].pressedSkin);
+    cur.imageQuads[i]->Update();
+  }
+}
+
+// Every way of advancing the story; true when the frame ends here.
+bool Advance(CTitle& t, FloatPoint cursor) {
   const std::int32_t next = ReadInt32(t.Current().next).value_or(-1);
-  if (t.backlogOpen || t.windowHidden || t.messageWindowDrag) return;
-  if (CTitle::IsActive()) {
-    if (repeated(kKeyCtrl)) {
-      t.AdvanceToNextBlock(cursor);
-      return;
-    }
-    if (repeated(kKeyPageDown) || MouseWheelDelta < 0) {
-      MouseWheelDelta = 0;
-      AdvanceStory(t, cursor);
-      return;
-    }
-    if (next == kBlockLeaveBySelf || t.exitAnimation) {
-      MouseWheelDelta = 0;
-      if (!t.SkipStep(cursor)) AdvanceStory(t, cursor);
-      return;
-    }
-    const ScriptBlock& b = t.Current();
-    if (b.rightClickBack && b.messages.empty() && edge(kKeyRight)) {
-      MouseWheelDelta = 0;
-      t.pendingJump = b.backTarget.empty() ? t.previousBlock : t.ResolveBlockRef(b.backTarget);
-      AdvanceStory(t, cursor);
-      return;
-    }
-    // One press is offered to skip mode, then auto mode, then the story.
-    if (!t.buttonHovered && t.skipMode && edge(kKeyLeft)) t.skipMode = false;
-    if (!t.buttonHovered && t.autoMode && edge(kKeyLeft)) t.autoMode = false;
-    if (!t.buttonHovered && !t.optionsPanel.clickLatch && edge(kKeyLeft)) {
-      AdvanceStory(t, cursor);
-      return;
-    }
-    if (t.buttonHovered && !t.optionsPanel.clickLatch && !t.clickPending && edge(kKeyLeft)) {
-      t.clickPending = true;
-      t.buttonPressTime = timeGetTime();
-      t.clickedButton = t.hoveredButton;
-      const std::size_t i = static_cast<std::size_t>(t.clickedButton);
-      ScriptBlock& cur = t.Current();
-      if (t.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
-          !cur.images[i].pressedSkin.empty()) {
-        cur.imageQuads[i]->SetTexture(cur.images[i].pressedSkin);
-        cur.imageQuads[i]->Update();
-      }
-    }
+  if (t.backlogOpen || t.windowHidden || t.messageWindowDrag) return true;
+  if (!CTitle::IsActive()) return false;
+  if (Repeated(t, kKeyCtrl)) {
+    t.AdvanceToNextBlock(cursor);
+    return true;
   }
-
-  // The pending click runs 100 ms after the press.
-  if (t.clickPending && timeGetTime() - t.buttonPressTime >= kClickDelayMs) {
-    t.clickPending = false;
-    if (!t.exitAnimation && t.RunButtonCommand(cursor)) return;
+  if (Repeated(t, kKeyPageDown) || MouseWheelDelta < 0) {
+    MouseWheelDelta = 0;
+    AdvanceStory(t, cursor);
+    return true;
   }
+  if (next == kBlockLeaveBySelf || t.exitAnimation) {
+    MouseWheelDelta = 0;
+    if (!t.SkipStep(cursor)) AdvanceStory(t, cursor);
+    return true;
+  }
+  const ScriptBlock& b = t.Current();
+  if (b.rightClickBack && b.messages.empty() && Edge(t, kKeyRight)) {
+    MouseWheelDelta = 0;
+    t.pendingJump = b.backTarget.empty() ? t.previousBlock : t.ResolveBlockRef(b.backTarget);
+    AdvanceStory(t, cursor);
+    return true;
+  }
+  // One press is offered to skip mode, then auto mode, then the story.
+  if (!t.buttonHovered && t.skipMode && Edge(t, kKeyLeft)) t.skipMode = false;
+  if (!t.buttonHovered && t.autoMode && Edge(t, kKeyLeft)) t.autoMode = false;
+  if (!t.buttonHovered && !t.optionsPanel.clickLatch && Edge(t, kKeyLeft)) {
+    AdvanceStory(t, cursor);
+    return true;
+  }
+  if (t.buttonHovered && !t.optionsPanel.clickLatch && !t.clickPending && Edge(t, kKeyLeft)) PressButton(t);
+  return false;
+}
 
+// The pending click runs 100 ms after the press; true when its command
+// ended the frame.
+bool PendingClick(CTitle& t, FloatPoint cursor) {
+  if (!t.clickPending || timeGetTime() - t.buttonPressTime < kClickDelayMs) return false;
+  t.clickPending = false;
+  return !t.exitAnimation && t.RunButtonCommand(cursor);
+}
+
+void RunFrame(CTitle& t) {
+  // The cursor and the scale from virtual to client pixels.
+  const FloatPoint cursor = CTitle::ReadCursor();
+  FloatPoint scale = CTitle::ClientScale();
+  if (t.keys.size() < kKeyCount || !t.IsBlockIndex(t.currentBlock)) return;
+
+  if (!Hotkeys(t)) return;
+  DisplayRequests(t, scale);
+  if (PanelAndQuitDialog(t, cursor)) return;
+  t.UpdateTweens();
+  MessageWindowControls(t, cursor, scale);
+  HiddenWindowView(t);
+  DragMessageWindow(t, cursor, scale);
+  FunctionKeys(t);
+  FollowCursor(t, cursor, scale);
+  if (Advance(t, cursor)) return;
+  if (PendingClick(t, cursor)) return;
   AutoAndSkip(t, cursor);
 }
 

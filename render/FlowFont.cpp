@@ -100,8 +100,20 @@ void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<C
   }
 }
 
+void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addColour, float contrast,
+                                     float saturation, std::int32_t postEffect) {
+  SetEffectParams(params, glyphs);
+  for (CFont* g : glyphs) {
+    if (!g || !g->quad) continue;
+    for (D3DCOLOR& s : g->quad->specular) s = addColour;
+    g->quad->contrast = contrast;
+    g->quad->saturation = saturation;
+    g->quad->postEffect = postEffect;
+  }
+}
+
 void CFlowFont::Draw() {
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+  for (std::size_t i = 0; i < glyphs.size() && i < shown.size(); ++i) {
     if (shown[i] && glyphs[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
   }
 }

@@ -30,7 +30,10 @@ class CFlowFont {
   void StartReveal(DWORD delay);
   void Update();
   void SetEffectParams(const DisplayParams& params, const std::vector<CFont*>& list);
-  // Draws the glyphs already shown that have a texture.
+  // Every glyph shows these filter and display settings.
+  void ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addColour, float contrast, float saturation,
+                            std::int32_t postEffect);
+  // Draws the glyphs already shown that have a texture, in glyph order.
   void Draw();
   // Whether the whole text is shown (one delay after the last glyph).
   bool AllShown() const { return !shown.empty() && shown.back() != 0; }

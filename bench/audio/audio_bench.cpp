@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "XwmaEncoder.h"
-#include "xwma_decode.h"
+#include "audio/xwma_decode.h"
 
 namespace {
 

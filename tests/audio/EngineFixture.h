@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 
 namespace audiotest {
 

@@ -12,8 +12,8 @@
 
 #include "EngineFixture.h"
 #include "TempDir.h"
-#include "XAudio2.h"
-#include "kernel.h"
+#include "SoundCommands.h"
+#include "audio/kernel.h"
 
 namespace {
 

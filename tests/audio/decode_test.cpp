@@ -6,7 +6,7 @@
 
 #include "AudioTestSupport.h"
 #include "XwmaEncoder.h"
-#include "xwma_decode.h"
+#include "audio/xwma_decode.h"
 
 namespace {
 

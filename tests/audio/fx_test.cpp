@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "xapofx.h"
+#include "audio/xapofx.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // chains, effects that are not there, and voices destroyed in use.
 #include <gtest/gtest.h>
 
-#include "xapofx.h"
-#include "xaudio2.h"
+#include "audio/xapofx.h"
+#include "audio/xaudio2.h"
 
 namespace {
 

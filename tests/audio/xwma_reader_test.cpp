@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "XwmaFile.h"
-#include "mmio.h"
+#include "audio/mmio.h"
 
 namespace {
 

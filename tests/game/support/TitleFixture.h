@@ -27,7 +27,7 @@
 #include "TempDir.h"
 #include "Title.h"
 #include "WndProc.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "d3d9_test.h"
 #include "input.h"
 #include "shell.h"

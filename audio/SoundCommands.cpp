@@ -1,5 +1,5 @@
 // The audio thread, its one-slot command channel and the sound table.
-#include "XAudio2.h"
+#include "SoundCommands.h"
 
 #include <chrono>
 #include <condition_variable>
