@@ -147,8 +147,7 @@ void RunFrame(CTitle& t) {
     if (repeated(kKeyBackspace) && repeated(kKeyAlt)) TextureRebuildRequest = true;
     if (edge(kKeyEsc)) {
       QuitConfirmShown = !QuitConfirmShown;
-      t.quitGlideStarted = false;
-      t.quitGlideDone = false;
+      t.ResetQuitDialog();
     }
   }
 
