@@ -28,13 +28,19 @@ int BlockOf(DemoPlayer& p, const wchar_t* label) {
   return block;
 }
 
-// Clicks until the story reaches `block` (a first click completes a text).
-bool ClickUntil(DemoPlayer& p, int block) {
-  for (int i = 0; i < 6 && p.Block() != block; ++i) {
+// Clicks through the story from the start to the choice: a first click
+// completes a text still appearing, the next leaves the block.
+bool ClickToTheChoice(DemoPlayer& p) {
+  CTitle& t = p.Title();
+  for (const wchar_t* next : {L"arrival", L"dusk", L"choice"}) {
+    if (!t.Current().messages.empty() && !t.textComplete) {
+      p.Click(kNowhereX, kNowhereY);
+      p.RunUntil([&] { return t.textComplete; }, 1000);
+    }
     p.Click(kNowhereX, kNowhereY);
-    p.RunUntilBlock(block, 2500);
+    if (!p.RunUntilBlock(BlockOf(p, next))) return false;
   }
-  return p.Block() == block;
+  return true;
 }
 
 TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
@@ -42,7 +48,7 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   DemoPlayer* player = DemoPlayer::Get();
   ASSERT_NE(player, nullptr);
   CTitle& t = player->Title();
-  ASSERT_TRUE(ClickUntil(*player, BlockOf(*player, L"choice")));
+  ASSERT_TRUE(ClickToTheChoice(*player));
   player->Click(kSetX, kSetY);
   ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 2000));
   const std::uint32_t before = t.textDelay;
@@ -91,10 +97,10 @@ TEST(SettingsRestored, TheNextStartFindsTheSettingKept) {
     EXPECT_EQ(t.unlockedBlocks.count(BlockOf(*player, label)), 1u) << "not read: " << label;
   }
   // With no delay the text stands complete from the first frames on.
-  player->Run(100);
-  EXPECT_TRUE(t.textComplete || CTitle::TextFinished(t.Current()));
+  player->Run(600);
+  EXPECT_TRUE(CTitle::TextFinished(t.Current()));
   // The knob stands where it was left.
-  ASSERT_TRUE(ClickUntil(*player, BlockOf(*player, L"choice")));
+  ASSERT_TRUE(ClickToTheChoice(*player));
   player->Click(kSetX, kSetY);
   ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 2000));
   ASSERT_GE(t.Current().imageQuads.size(), 5u);
