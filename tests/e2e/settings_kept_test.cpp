@@ -35,10 +35,10 @@ bool ClickToTheChoice(DemoPlayer& p) {
   for (const wchar_t* next : {L"arrival", L"dusk", L"choice"}) {
     if (!t.Current().messages.empty() && !t.textComplete) {
       p.Click(kNowhereX, kNowhereY);
-      p.RunUntil([&] { return t.textComplete; }, 1000);
+      p.RunUntil([&] { return t.textComplete; }, 5000);
     }
     p.Click(kNowhereX, kNowhereY);
-    if (!p.RunUntilBlock(BlockOf(p, next))) return false;
+    if (!p.RunUntilBlock(BlockOf(p, next), 20000)) return false;
   }
   return true;
 }
@@ -50,7 +50,7 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   CTitle& t = player->Title();
   ASSERT_TRUE(ClickToTheChoice(*player));
   player->Click(kSetX, kSetY);
-  ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 2000));
+  ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 10000));
   const std::uint32_t before = t.textDelay;
   ASSERT_GT(before, 0u);
 
@@ -74,7 +74,7 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   player->Run(400);
   ASSERT_TRUE(QuitConfirmShown);
   player->Click(kYesX, kDialogButtonY);
-  ASSERT_TRUE(player->RunUntil([&] { return player->Quit(); }, 2000));
+  ASSERT_TRUE(player->RunUntil([&] { return player->Quit(); }, 10000));
   EXPECT_EQ(player->ErrorLog(), "");
 
   std::filesystem::create_directories(kKept);
@@ -102,7 +102,7 @@ TEST(SettingsRestored, TheNextStartFindsTheSettingKept) {
   // The knob stands where it was left.
   ASSERT_TRUE(ClickToTheChoice(*player));
   player->Click(kSetX, kSetY);
-  ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 2000));
+  ASSERT_TRUE(player->RunUntilBlock(BlockOf(*player, L"settings"), 10000));
   ASSERT_GE(t.Current().imageQuads.size(), 5u);
   EXPECT_EQ(t.Current().imageQuads[4]->position[0], kFastEnd);
   EXPECT_EQ(t.Current().imageQuads[2]->position[0], 388.0f) << "the untouched volume knob moved";

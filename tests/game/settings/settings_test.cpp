@@ -136,11 +136,13 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   ClientWidth = titletest::kWidth;
   ClientHeight = titletest::kHeight;
 
+  // The scene of the first run is gone with this start.
   ASSERT_TRUE(Start(kScript));
   const CTitle& r = *title;
+  const float volumes[3] = {0.5f, 0.25f, 3.0f};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(r.channelVolume[i], t.channelVolume[i]);
-    EXPECT_EQ(r.volumeKnobX[i], t.volumeKnobX[i]);
+    EXPECT_EQ(r.channelVolume[i], volumes[i]);
+    EXPECT_EQ(r.volumeKnobX[i], 300.0f + static_cast<float>(i));
   }
   EXPECT_EQ(r.textDelay, 7u);
   EXPECT_EQ(r.autoWait, 2222u);
