@@ -44,7 +44,7 @@ Tween MoveTween(float fromX, float fromY, float toX, float toY, DWORD millisecon
   return move;
 }
 
-CTitle::CTitle() : textDelay(TextDelayMax / 2), autoWait(AutoWaitMax / 2) {}
+CTitle::CTitle() : textDelay(DefaultTextDelay(TextDelayMax)), autoWait(DefaultAutoWait(AutoWaitMax)) {}
 
 CTitle::~CTitle() = default;
 
@@ -251,6 +251,8 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   buttonTransition = false;
   pulseTimerArmed = false;
   exitAnimation = false;
+  // A grabbed block slider belonged to the block just left.
+  sliderGrabbed = false;
   textPulse = Tween();
   layerPoints.clear();
 

@@ -142,6 +142,8 @@ class CTitle : public CScene {
   void ReadSettingsFiles();
   void WriteSettingsFiles();
   void RunQuitDialog(FloatPoint cursor);
+  // The dialog as a new showing finds it: no glide, no press, normal skins.
+  void ResetQuitDialog();
   void DragSettingSlider(FloatPoint cursor);
   // Save and load of the slot named by a button's argument 1; a load that
   // succeeded answers true (the jump rule follows).
@@ -230,8 +232,8 @@ class CTitle : public CScene {
   std::int32_t clickedButton = -1;
   std::int32_t hoveredButton = -1;
   float grabbedVolume = 1.0f;
-  float channelVolume[3] = {1.0f, 1.0f, 1.0f};
-  float windowOpacity = 1.0f;
+  float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
+  float windowOpacity = kDefaultWindowOpacity;
   std::uint32_t textDelay;
   std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
@@ -296,9 +298,9 @@ class CTitle : public CScene {
   std::vector<BacklogPage> backlogPages;
   CFont nameBox;
   float grabbedKnobX = -1.0f;
-  float textDelayKnobX = -1.0f;
-  float autoWaitKnobX = -1.0f;
-  float volumeKnobX[3] = {-1.0f, -1.0f, -1.0f};
+  float textDelayKnobX = kKnobNotPlaced;
+  float autoWaitKnobX = kKnobNotPlaced;
+  float volumeKnobX[3] = {kKnobNotPlaced, kKnobNotPlaced, kKnobNotPlaced};
   OptionsPanel optionsPanel;
 
  private:

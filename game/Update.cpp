@@ -143,8 +143,7 @@ bool Hotkeys(CTitle& t) {
   if (Repeated(t, kKeyBackspace) && Repeated(t, kKeyAlt)) TextureRebuildRequest = true;
   if (Edge(t, kKeyEsc)) {
     QuitConfirmShown = !QuitConfirmShown;
-    t.quitGlideStarted = false;
-    t.quitGlideDone = false;
+    t.ResetQuitDialog();
   }
   return true;
 }

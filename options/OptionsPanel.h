@@ -12,6 +12,7 @@
 #include "DisplayParams.h"
 #include "Font.h"
 #include "Quad.h"
+#include "SettingsRecord.h"
 
 struct PanelButton {
   CFont caption;
@@ -61,9 +62,9 @@ struct OptionsPanel {
   std::int32_t lastAddedBlock = -1;
   bool listPlay = false;
   std::int32_t listCursor = 0;
-  float contrast = 1.0f;
-  float saturation = 1.0f;
-  std::uint32_t addColour = 0;  // byte 0 blue, 1 green, 2 red
+  float contrast = kDefaultContrast;
+  float saturation = kDefaultSaturation;
+  std::uint32_t addColour = kDefaultAddColour;  // byte 0 blue, 1 green, 2 red
   std::int32_t windowWidth = 0;
   std::int32_t windowHeight = 0;
 };

@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 
 #include "text.h"
@@ -76,6 +78,45 @@ FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
   FILE* f = std::fopen(ToPath(name).c_str(), m.c_str());
   if (!f) plat::SetLastErrorFromErrno(errno);
   return f;
+}
+
+int _fileno(FILE* file) { return file ? fileno(file) : -1; }
+
+int _commit(int fd) {
+  if (fsync(fd) == 0) return 0;
+  plat::SetLastErrorFromErrno(errno);
+  return -1;
+}
+
+BOOL MoveFileExW(const wchar_t* existing, const wchar_t* newName, DWORD flags) {
+  const std::string from = ToPath(existing);
+  const std::string to = ToPath(newName);
+  struct stat st{};
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(to.c_str(), &st) == 0) {
+    plat::SetLastErrorText(ERROR_ALREADY_EXISTS, L"The file exists.");
+    return FALSE;
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    plat::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    // The rename lives in the folder's entry, so the folder is synced.
+    const std::size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileW(const wchar_t* path) {
+  if (unlink(ToPath(path).c_str()) == 0) return TRUE;
+  plat::SetLastErrorFromErrno(errno);
+  return FALSE;
 }
 
 DWORD GetLastError() { return t_lastError; }

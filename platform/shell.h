@@ -22,6 +22,20 @@ BOOL CreateDirectoryW(const wchar_t* path, void* security);
 
 // Opens a file named by wide text (stored on disk as UTF-8).
 FILE* _wfopen(const wchar_t* name, const wchar_t* mode);
+int _fileno(FILE* file);
+// Writes what the system holds of an open file through to the disk; 0 on
+// success, -1 (errno set) on failure.
+int _commit(int fd);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+// Renames a file within its file system. With MOVEFILE_REPLACE_EXISTING an
+// existing target is replaced in one step: a reader sees the old file or the
+// new one, never neither. MOVEFILE_WRITE_THROUGH returns once the rename has
+// reached the disk.
+BOOL MoveFileExW(const wchar_t* existing, const wchar_t* newName, DWORD flags);
+BOOL DeleteFileW(const wchar_t* path);
 
 // The last failed platform call's error, captured right after the failure.
 DWORD GetLastError();

@@ -97,11 +97,27 @@ DemoPlayer* DemoPlayer::Get() {
   return player;
 }
 
+namespace {
+std::filesystem::path& SeedFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+}  // namespace
+
+void DemoPlayer::SeedUserFiles(const std::filesystem::path& folder) { SeedFolder() = folder; }
+
 bool DemoPlayer::Start() {
   // A fresh per-user folder, so no settings or read blocks of another run
-  // change what the story does.
+  // change what the story does, unless a test hands some over.
   static TempDir home;
   dataHome_ = home.path();
+  if (!SeedFolder().empty()) {
+    const auto userFolder = dataHome_ / "OrvoEngine";
+    std::filesystem::create_directories(userFolder);
+    for (const auto& e : std::filesystem::directory_iterator(SeedFolder())) {
+      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), userFolder / e.path().filename());
+    }
+  }
   setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 0);
   if (chdir(ORVO_DEMO_DIR) != 0) {

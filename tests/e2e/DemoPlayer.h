@@ -57,6 +57,9 @@ class DemoPlayer {
   // The player started in the built demo folder, once; null (with a test
   // failure) when a start-up step failed.
   static DemoPlayer* Get();
+  // Before the first Get: the per-user files of an earlier run (the files
+  // directly in `folder`) are put into this run's per-user folder.
+  static void SeedUserFiles(const std::filesystem::path& folder);
 
   CTitle& Title() const { return *title_; }
   int Block() const { return title_->currentBlock; }

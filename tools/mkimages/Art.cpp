@@ -270,6 +270,27 @@ std::function<void(Canvas&)> MenuButton(std::string word, int state) {
   };
 }
 
+// The track of the demo's setting sliders: a groove with end caps, in the
+// menu buttons' colours.
+void SliderTrack(Canvas& c) {
+  const float w = static_cast<float>(c.Width()), cy = static_cast<float>(c.Height()) * 0.5f;
+  c.Fill(Capsule(6, cy, w - 6, cy, 5), VerticalGradient(cy - 5, Rgb(0x14203A), cy + 5, Rgb(0x2E4C80)));
+  c.Fill(Outline(Capsule(6, cy, w - 6, cy, 4.5f), 1.5f), Rgb(0x90A8D0));
+}
+
+// The knob of a setting slider: a round badge that lights up under the
+// cursor and darkens while held.
+std::function<void(Canvas&)> SliderKnob(int state) {
+  return [state](Canvas& c) {
+    const float r = static_cast<float>(c.Width()) * 0.5f;
+    Rgba fill = Rgb(0xDCE6F5), border = Rgb(0x1C2C48);
+    if (state == kHover) fill = Rgb(0xFFD25A);
+    if (state == kPressed) fill = Rgb(0xB89438), border = Rgb(0xFFE9A8);
+    c.Fill(Circle(r, r, r - 1), fill);
+    c.Fill(Outline(Circle(r, r, r - 2), 2.0f), border);
+  };
+}
+
 void DayBackground(Canvas& c) {
   c.Fill(VerticalStops({{0, Rgb(0x3E7FD0)}, {380, Rgb(0xA8D4F2)}, {600, Rgb(0xD8EEF8)}}));
   c.Fill(Circle(620, 130, 170), Glow(620, 130, 170, Argb(0xC0FFF6C8)));
@@ -411,13 +432,15 @@ std::vector<ImageSpec> AllImages() {
     }
   }
   add("cutin.png", 400, 240, FileFormat::PngRgba, CutInPicture);
-  for (const char* word : {"auto", "skip", "back", "quit"}) {
+  for (const char* word : {"auto", "skip", "back", "quit", "set"}) {
     std::string upper(word);
     for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
     for (int s = 1; s <= 3; ++s) {
       add(Numbered(std::string("btn_") + word, s, ".png"), 64, 24, FileFormat::PngRgba, MenuButton(upper, s));
     }
   }
+  add("slider_track.png", 240, 24, FileFormat::PngRgba, SliderTrack);
+  for (int s = 1; s <= 3; ++s) add(Numbered("slider_knob", s, ".png"), 24, 24, FileFormat::PngRgba, SliderKnob(s));
   return out;
 }
 

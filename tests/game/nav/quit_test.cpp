@@ -1,5 +1,5 @@
 // The quit confirmation: the cursor glide onto Yes, the hover and pressed
-// skins, and the 100 ms before a pressed button acts.
+// skins, the 100 ms before a pressed button acts, and the files Yes writes.
 #include "TitleFixture.h"
 
 namespace {
@@ -54,6 +54,18 @@ class QuitDialog : public TitleFixture {
     Down(VK_LBUTTON);
     Frame();
     Up(VK_LBUTTON);
+  }
+  // Frames `count` times, `stepMs` apart, with the quit message taken out
+  // before each frame's own drain could destroy the shared window; the
+  // number of quit messages seen.
+  int FramesTakingQuits(int count, DWORD stepMs) {
+    int quits = 0;
+    for (int i = 0; i < count; ++i) {
+      Wait(stepMs);
+      quits += TakeQuitMessages();
+      Frame();
+    }
+    return quits + TakeQuitMessages();
   }
 };
 
@@ -176,6 +188,75 @@ TEST_F(QuitDialog, YesThenNoShareThePressTime) {
   EXPECT_FALSE(title->noPressed);
   EXPECT_FALSE(QuitConfirmShown);
   EXPECT_FALSE(title->quitGlideStarted);
+  EXPECT_EQ(TakeQuitMessages(), 1);
+}
+
+TEST_F(QuitDialog, YesWritesBothFilesAndNoWritesNothing) {
+  QuitConfirmShown = true;
+  Frames(15, 20);
+  Centre(title->noButton);
+  Wait(16);
+  Press();
+  Wait(100);
+  Frame();
+  ASSERT_FALSE(QuitConfirmShown);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+  EXPECT_FALSE(std::filesystem::exists(UnlockedFile()));
+
+  QuitConfirmShown = true;
+  Frames(15, 20);
+  Centre(title->yesButton);
+  Wait(16);
+  Press();
+  Wait(100);
+  Frame();
+  EXPECT_EQ(TakeQuitMessages(), 1);
+  EXPECT_EQ(std::filesystem::file_size(SettingsFile()), 256u);
+  EXPECT_EQ(std::filesystem::file_size(UnlockedFile()), 4u);
+}
+
+// Yes pressed, then Esc within its 100 ms: the dialog closes and the press
+// is gone, so the next showing waits for a click of its own.
+TEST_F(QuitDialog, EscAfterYesLeavesNoPressForTheNextShowing) {
+  QuitConfirmShown = true;
+  Frames(15, 20);
+  Centre(title->yesButton);
+  Wait(16);
+  Press();
+  ASSERT_TRUE(title->yesPressed);
+  Wait(16);
+  Down(VK_ESCAPE);
+  Frame();
+  Up(VK_ESCAPE);
+  ASSERT_FALSE(QuitConfirmShown);
+  EXPECT_FALSE(title->yesPressed);
+  Skins("Default\\yes1.dds", "Default\\no1.dds");
+  EXPECT_EQ(FramesTakingQuits(10, 20), 0);
+  // Shown again by the window's close request.
+  PostMessageW(GetGame().hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(FramesTakingQuits(20, 20), 0);
+  ASSERT_TRUE(QuitConfirmShown);
+  EXPECT_FALSE(title->yesPressed);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+  Skins("Default\\yes2.dds", "Default\\no1.dds");  // the cursor glided onto Yes
+}
+
+// The left button held since before the dialog appeared: the glide brings
+// the cursor onto Yes, but only a new press there is a click.
+TEST_F(QuitDialog, AButtonAlreadyHeldIsNoClick) {
+  MoveCursor(40, 100);
+  Down(VK_LBUTTON);
+  QuitConfirmShown = true;
+  EXPECT_EQ(FramesTakingQuits(20, 20), 0);
+  ASSERT_TRUE(title->quitGlideDone);
+  EXPECT_FALSE(title->yesPressed);
+  Up(VK_LBUTTON);
+  Wait(16);
+  Frame();
+  Press();
+  EXPECT_TRUE(title->yesPressed);
+  Wait(100);
+  Frame();
   EXPECT_EQ(TakeQuitMessages(), 1);
 }
 

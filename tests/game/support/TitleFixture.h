@@ -104,6 +104,7 @@ class TitleFixture : public ::testing::Test {
     FullscreenRequest = false;
     TextureRebuildRequest = false;
     GetGlobalMoveCmds().clear();
+    RemoveUserFiles();
     Focus(true);
     MoveCursor(0, 0);
   }
@@ -119,6 +120,7 @@ class TitleFixture : public ::testing::Test {
     for (const wchar_t* s : {L"bgm01.xwma", L"bgm02.xwma", L"voice01.xwma", L"voice02.xwma", L"se01.xwma"})
       UnloadSound(s);
     title.reset();
+    RemoveUserFiles();
     plat::ReleaseAllKeys();
     Pump();
   }
@@ -231,6 +233,20 @@ class TitleFixture : public ::testing::Test {
       shellLog.push_back(plat::WideToUtf8(file));
       return true;
     });
+  }
+  // The per-user folder of the test binary and the test game's settings
+  // and read-block files in it.
+  static std::filesystem::path UserFolder() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    return std::filesystem::path(home ? home : "") / "OrvoEngine";
+  }
+  static std::filesystem::path SettingsFile() { return UserFolder() / (DemoConfig()[kTitleName] + "Config.dat"); }
+  static std::filesystem::path UnlockedFile() { return UserFolder() / (DemoConfig()[kTitleName] + "Unlocked.dat"); }
+  // A confirmed quit writes them; no test starts with another's.
+  static void RemoveUserFiles() {
+    std::error_code ec;
+    std::filesystem::remove(SettingsFile(), ec);
+    std::filesystem::remove(UnlockedFile(), ec);
   }
   std::string Log() const {
     const char* home = std::getenv("XDG_DATA_HOME");

@@ -209,6 +209,11 @@ const Expected kExpected[] = {
     {"choiceB2.png", 480, 56, Kind::PngRgba},
     {"choiceB3.png", 480, 56, Kind::PngRgba},
     {"cutin.png", 400, 240, Kind::PngRgba},
+    {"btn_set1.png", 64, 24, Kind::PngRgba},
+    {"slider_track.png", 240, 24, Kind::PngRgba},
+    {"slider_knob1.png", 24, 24, Kind::PngRgba},
+    {"slider_knob2.png", 24, 24, Kind::PngRgba},
+    {"slider_knob3.png", 24, 24, Kind::PngRgba},
 };
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -332,7 +337,7 @@ TEST_F(MkimagesOutput, SkinsComeInThreeDistinctStatesOfOneSize) {
   const char* const stems[][2] = {
       {"Default/s", ".dds"},      {"Default/v", ".dds"}, {"Default/b", ".dds"},   {"Default/top", ".dds"},
       {"Default/btm", ".dds"},    {"Default/r", ".dds"}, {"Default/l", ".dds"},   {"Default/yes", ".dds"},
-      {"Default/no", ".dds"},     {"choiceA", ".png"},   {"choiceB", ".png"},
+      {"Default/no", ".dds"},     {"choiceA", ".png"},   {"choiceB", ".png"},   {"slider_knob", ".png"},
   };
   for (const auto& stem : stems) {
     SCOPED_TRACE(stem[0]);
