@@ -536,7 +536,7 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (int vk = ButtonKey(e.button.button)) plat::SetKeyDown(vk, e.type == SDL_MOUSEBUTTONDOWN);
+      if (int vk = ButtonKey(e.button.button)) plat::KeyEvent(vk, e.type == SDL_MOUSEBUTTONDOWN);
       if (e.button.windowID) {
         g_pointer.sdlId = e.button.windowID;
         g_pointer.x = e.button.x;
@@ -566,7 +566,7 @@ void Translate(const SDL_Event& e) {
       int vk = VirtualKey(e.key.keysym);
       if (!vk) return;
       bool down = e.type == SDL_KEYDOWN;
-      plat::SetKeyDown(vk, down);
+      plat::KeyEvent(vk, down);
       Window* w = FindBySdl(e.key.windowID);
       if (!w) return;
       bool alt = GetAsyncKeyState(VK_MENU) < 0;
@@ -909,8 +909,18 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC context) {
 
 // ---- Messages ------------------------------------------------------------
 
+namespace {
+// Set when the last call found the queue empty: the next call starts a new
+// drain, after the frame has polled the keys.
+bool g_drainEnded = true;
+}  // namespace
+
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   if (!msg) return FALSE;
+  if (g_drainEnded) {
+    g_drainEnded = false;
+    plat::StartKeyDrain();
+  }
   if (g_pending.empty() && EnsureVideo()) {
     SDL_Event e;
     while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
@@ -920,6 +930,7 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
     if (removeMsg & PM_REMOVE) g_pending.pop_front();
     return TRUE;
   }
+  g_drainEnded = true;
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_quitPosted) return FALSE;
   *msg = MSG{};
