@@ -29,6 +29,7 @@
 #include "shell.h"
 #include "text.h"
 #include "timer.h"
+#include "X11Pointer.h"
 
 namespace {
 
@@ -1009,6 +1010,16 @@ Window* PointerWindow() {
 
 BOOL GetCursorPos(POINT* point) {
   if (!point || !EnsureVideo()) return FALSE;
+  Window* w = PointerWindow();
+  // Asked of the display at the call: another program may have moved the
+  // pointer without any motion that SDL takes into its own state.
+  int px = 0, py = 0;
+  if (w && plat::QueryX11Pointer(w->sdl.get(), px, py)) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w->sdl.get(), &wx, &wy);
+    *point = POINT{wx + px, wy + py};
+    return TRUE;
+  }
   if (!Headless()) {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
@@ -1016,7 +1027,6 @@ BOOL GetCursorPos(POINT* point) {
     return TRUE;
   }
   // Without a desktop the pointer is known only from our window's events.
-  Window* w = PointerWindow();
   if (!w) {
     *point = POINT{0, 0};
     return TRUE;

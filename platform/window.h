@@ -192,6 +192,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // told otherwise.
 HWND GetActiveWindow();
 
+// Where the pointer is at the call, asked of the X server when there is
+// one; without a display, where our window's events last put it.
 BOOL GetCursorPos(POINT* point);
 // Moves the cursor inside our window; where the display does not allow
 // moving it, nothing happens.
