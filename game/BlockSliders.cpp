@@ -3,6 +3,7 @@
 // wait.
 #include <cmath>
 
+#include "ButtonCommand.h"
 #include "Config.h"
 #include "Title.h"
 #include "SoundCommands.h"
@@ -12,9 +13,9 @@ namespace {
 // Whether the button is the knob of a slider of that kind.
 bool IsKnobOf(const CTitle& t, const QuadCmd& button, std::uint8_t kind) {
   switch (t.ResolveBlockRef(button.command)) {
-    case -9: return kind == kSliderVolume;
-    case -10: return kind == kSliderTextDelay;
-    case -11: return kind == kSliderAutoWait;
+    case kCommandVolumeSlider: return kind == kSliderVolume;
+    case kCommandTextDelaySlider: return kind == kSliderTextDelay;
+    case kCommandAutoWaitSlider: return kind == kSliderAutoWait;
     default: return false;
   }
 }

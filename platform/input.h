@@ -1,5 +1,10 @@
 // Keyboard and mouse-button state polled by virtual-key code. The window
 // layer fills the table from its events; tests set it directly.
+//
+// The game polls between two drains of the events, so a press and its
+// release that arrive in one drain (a touchpad tap, a fast click) would
+// never be seen: from events, such a key stays down until the next drain
+// starts, and its release takes effect then.
 #pragma once
 
 #include "win_types.h"
@@ -49,6 +54,11 @@ SHORT GetAsyncKeyState(int vk);
 namespace plat {
 // Records a key or button as down or up. Setting a side-specific modifier
 // (VK_LCONTROL, VK_RSHIFT, ...) also updates the combined one.
+// Takes effect at once, whatever came before.
 void SetKeyDown(int vk, bool down);
 void ReleaseAllKeys();
+// A key or button event of the drain under way.
+void KeyEvent(int vk, bool down);
+// A new drain starts: releases held back from the last one take effect.
+void StartKeyDrain();
 }  // namespace plat

@@ -147,10 +147,16 @@ CodePage CodePageForLocale(std::string_view name) {
 }
 
 void InitLocale() {
+  // Making the classic locale global also sets the C library's locale to
+  // "C", so it must come before the user's locale is set and read: streams
+  // keep the "C" form, the C library takes the user's locale.
+  std::locale::global(std::locale::classic());
   const char* set = std::setlocale(LC_ALL, "");
+  // One category naming a locale that is not generated fails the whole set;
+  // the character type alone may still be had.
+  if (!set) set = std::setlocale(LC_CTYPE, "");
   // Numbers are always read and written in the "C" form.
   std::setlocale(LC_NUMERIC, "C");
-  std::locale::global(std::locale::classic());
 
   std::string name;
   if (set) {

@@ -29,6 +29,7 @@
 #include "shell.h"
 #include "text.h"
 #include "timer.h"
+#include "X11Pointer.h"
 
 namespace {
 
@@ -536,7 +537,7 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (int vk = ButtonKey(e.button.button)) plat::SetKeyDown(vk, e.type == SDL_MOUSEBUTTONDOWN);
+      if (int vk = ButtonKey(e.button.button)) plat::KeyEvent(vk, e.type == SDL_MOUSEBUTTONDOWN);
       if (e.button.windowID) {
         g_pointer.sdlId = e.button.windowID;
         g_pointer.x = e.button.x;
@@ -566,7 +567,7 @@ void Translate(const SDL_Event& e) {
       int vk = VirtualKey(e.key.keysym);
       if (!vk) return;
       bool down = e.type == SDL_KEYDOWN;
-      plat::SetKeyDown(vk, down);
+      plat::KeyEvent(vk, down);
       Window* w = FindBySdl(e.key.windowID);
       if (!w) return;
       bool alt = GetAsyncKeyState(VK_MENU) < 0;
@@ -909,8 +910,18 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC context) {
 
 // ---- Messages ------------------------------------------------------------
 
+namespace {
+// Set when the last call found the queue empty: the next call starts a new
+// drain, after the frame has polled the keys.
+bool g_drainEnded = true;
+}  // namespace
+
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   if (!msg) return FALSE;
+  if (g_drainEnded) {
+    g_drainEnded = false;
+    plat::StartKeyDrain();
+  }
   if (g_pending.empty() && EnsureVideo()) {
     SDL_Event e;
     while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
@@ -920,6 +931,7 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
     if (removeMsg & PM_REMOVE) g_pending.pop_front();
     return TRUE;
   }
+  g_drainEnded = true;
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_quitPosted) return FALSE;
   *msg = MSG{};
@@ -998,6 +1010,16 @@ Window* PointerWindow() {
 
 BOOL GetCursorPos(POINT* point) {
   if (!point || !EnsureVideo()) return FALSE;
+  Window* w = PointerWindow();
+  // Asked of the display at the call: another program may have moved the
+  // pointer without any motion that SDL takes into its own state.
+  int px = 0, py = 0;
+  if (w && plat::QueryX11Pointer(w->sdl.get(), px, py)) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w->sdl.get(), &wx, &wy);
+    *point = POINT{wx + px, wy + py};
+    return TRUE;
+  }
   if (!Headless()) {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
@@ -1005,7 +1027,6 @@ BOOL GetCursorPos(POINT* point) {
     return TRUE;
   }
   // Without a desktop the pointer is known only from our window's events.
-  Window* w = PointerWindow();
   if (!w) {
     *point = POINT{0, 0};
     return TRUE;

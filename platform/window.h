@@ -9,8 +9,10 @@
 // - Messages: SDL events become WM_ messages in PeekMessageW (the close box
 //   WM_CLOSE, focus WM_ACTIVATE, the wheel WM_MOUSEWHEEL, keys WM_KEYDOWN /
 //   WM_SYSKEYDOWN and their ups); keys and mouse buttons also update the
-//   GetAsyncKeyState table as they are drained. Posted messages keep their
-//   order with the events. WM_QUIT comes when the queue is otherwise empty.
+//   GetAsyncKeyState table as they are drained, a key pressed and released
+//   within one drain staying down until the next drain starts. Posted
+//   messages keep their order with the events. WM_QUIT comes when the queue
+//   is otherwise empty.
 // - One instance per window class across processes: FindWindowW takes a
 //   lock named after the class in the per-user folder, and finds another
 //   process's window when that process holds the lock; IsIconic, OpenIcon
@@ -190,6 +192,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // told otherwise.
 HWND GetActiveWindow();
 
+// Where the pointer is at the call, asked of the X server when there is
+// one; without a display, where our window's events last put it.
 BOOL GetCursorPos(POINT* point);
 // Moves the cursor inside our window; where the display does not allow
 // moving it, nothing happens.

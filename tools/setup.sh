@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libfaudio-dev libavcodec-dev libavutil-dev

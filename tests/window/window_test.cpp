@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "GfxTestSupport.h"
 #include "TempDir.h"
@@ -132,6 +134,66 @@ TEST(Messages, KeyTableFollowsEventsAndFocus) {
   EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
   EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+SDL_Event MouseButton(HWND hwnd, bool down, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SdlId(hwnd);
+  e.button.button = button;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+bool Down(int vk) { return GetAsyncKeyState(vk) < 0; }
+
+// A press and its release within one drain show as the key down until the
+// next drain starts; a key held across drains goes up in the drain its
+// release arrives in, as before.
+TEST(Messages, ATapWithinOneDrainIsDownUntilTheNextDrain) {
+  TestWindow w(64, 32);
+  Drain();
+  plat::ReleaseAllKeys();
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SDL_Event>> drains;  // the events of each drain, in order
+    std::vector<bool> downAfter;                 // the key after each drain
+  };
+  const SDL_Event press = MouseButton(w.hwnd, true), release = MouseButton(w.hwnd, false);
+  const SDL_Event keyDown = Key(w.hwnd, true, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+  const SDL_Event keyUp = Key(w.hwnd, false, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+  const Case buttonCases[] = {
+      {"Tap", {{press, release}, {}, {}}, {true, false, false}},
+      {"TwoTaps", {{press, release, press, release}, {}}, {true, false}},
+      {"TapThenPressed", {{press, release, press}, {}, {release}, {}}, {true, true, false, false}},
+      {"Held", {{press}, {}, {}, {release}, {}}, {true, true, true, false, false}},
+      {"ReleasedThenTapped", {{press}, {release, press, release}, {}}, {true, true, false}},
+      {"TapEachDrain", {{press, release}, {press, release}, {}}, {true, true, false}},
+  };
+  for (int vk : {VK_LBUTTON, VK_NEXT}) {
+    for (const Case& c : buttonCases) {
+      SCOPED_TRACE(std::string(c.name) + (vk == VK_LBUTTON ? " button" : " key"));
+      for (std::size_t i = 0; i < c.drains.size(); ++i) {
+        for (const SDL_Event& event : c.drains[i]) {
+          SDL_Event e = vk == VK_LBUTTON ? event : (event.type == SDL_MOUSEBUTTONDOWN ? keyDown : keyUp);
+          ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        Drain();
+        EXPECT_EQ(Down(vk), c.downAfter[i]) << "after drain " << i;
+      }
+      plat::ReleaseAllKeys();
+    }
+  }
+
+  // Losing the focus lets go of a tapped key at once too.
+  for (SDL_Event e : {press, release, WindowEvent(w.hwnd, SDL_WINDOWEVENT_FOCUS_LOST)}) SDL_PushEvent(&e);
+  Drain();
+  EXPECT_FALSE(Down(VK_LBUTTON));
+  for (SDL_Event e : {WindowEvent(w.hwnd, SDL_WINDOWEVENT_FOCUS_GAINED), press, release}) SDL_PushEvent(&e);
+  Drain();
+  EXPECT_TRUE(Down(VK_LBUTTON)) << "nothing is left held back from before the focus went";
+  Drain();
+  EXPECT_FALSE(Down(VK_LBUTTON));
 }
 
 std::vector<UINT> g_seen;
