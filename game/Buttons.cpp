@@ -156,7 +156,7 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
       skipUnread = false;
       return false;
     case -14:
-      SaveToSlot(button.argument1);
+      SaveToSlot(button.argument1, FloatPoint{button.x, button.y});
       return false;
     case -15:
       if (!LoadFromSlot(button.argument1)) return false;

@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
 #include <thread>
 
 #include "text.h"
@@ -76,6 +78,39 @@ FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
   FILE* f = std::fopen(ToPath(name).c_str(), m.c_str());
   if (!f) plat::SetLastErrorFromErrno(errno);
   return f;
+}
+
+BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  const std::string source = ToPath(from);
+  const std::string target = ToPath(to);
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+      plat::SetLastErrorFromErrno(EEXIST);
+      return FALSE;
+    }
+  }
+  if (std::rename(source.c_str(), target.c_str()) != 0) {
+    plat::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileW(const wchar_t* path) {
+  if (unlink(ToPath(path).c_str()) != 0) {
+    plat::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FlushFileToDisk(FILE* file) {
+  if (!file || std::fflush(file) != 0 || fsync(fileno(file)) != 0) {
+    plat::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 DWORD GetLastError() { return t_lastError; }

@@ -23,6 +23,14 @@ BOOL CreateDirectoryW(const wchar_t* path, void* security);
 // Opens a file named by wide text (stored on disk as UTF-8).
 FILE* _wfopen(const wchar_t* name, const wchar_t* mode);
 
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is
+// replaced in one step (both names must lie on one file system).
+BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);
+BOOL DeleteFileW(const wchar_t* path);
+// Flushes the stream and asks the system to put the file's data on disk.
+BOOL FlushFileToDisk(FILE* file);
+
 // The last failed platform call's error, captured right after the failure.
 DWORD GetLastError();
 void SetLastError(DWORD code);
