@@ -188,16 +188,21 @@ void CTitle::DrawBacklog() {
   newerPageButton.Draw();
   olderPageButton.Draw();
   if (BacklogPage* page = ViewedBacklogPage()) {
-    const std::size_t s = static_cast<std::size_t>(std::max(page->scroll, 0));
-    const std::size_t shown = static_cast<std::size_t>(std::max(PerScreen(), 0));
-    for (std::size_t k = 0; s + k < page->lines.size() && k < shown; ++k) {
-      const auto j = static_cast<std::int32_t>(s + k);
-      DrawLine(page->lines[s + k]);
-      for (std::size_t i = 0; i < page->voiceIcons.size() && i < page->voiceIconLine.size(); ++i) {
-        if (page->voiceIconLine[i] == j && page->voiceIcons[i]) page->voiceIcons[i]->Draw();
+    const auto s = static_cast<std::int32_t>(std::max(page->scroll, 0));
+    const auto shown = static_cast<std::int32_t>(std::max(PerScreen(), 0));
+    const auto lines = static_cast<std::int32_t>(page->lines.size());
+    // The icons of a page are in the order of their lines.
+    std::size_t v = 0, jmp = 0;
+    while (v < page->voiceIcons.size() && page->voiceIconLine[v] < s) ++v;
+    while (jmp < page->jumpIcons.size() && page->jumpIconLine[jmp] < s) ++jmp;
+    for (std::int32_t k = 0; s + k < lines && k < shown; ++k) {
+      const std::int32_t j = s + k;
+      DrawLine(page->lines[static_cast<std::size_t>(j)]);
+      for (; v < page->voiceIcons.size() && page->voiceIconLine[v] == j; ++v) {
+        if (page->voiceIcons[v]) page->voiceIcons[v]->Draw();
       }
-      for (std::size_t i = 0; i < page->jumpIcons.size() && i < page->jumpIconLine.size(); ++i) {
-        if (page->jumpIconLine[i] == j && page->jumpIcons[i]) page->jumpIcons[i]->Draw();
+      for (; jmp < page->jumpIcons.size() && page->jumpIconLine[jmp] == j; ++jmp) {
+        if (page->jumpIcons[jmp]) page->jumpIcons[jmp]->Draw();
       }
     }
   }

@@ -71,18 +71,17 @@ void CTitle::UpdateBacklog(FloatPoint cursor) {
   };
   auto restoreTintsAndSkins = [&] {
     BacklogPage& p = page();
-    for (std::size_t j = static_cast<std::size_t>(std::max(scroll(), 0)); j < p.lines.size(); ++j) {
-      const auto line = static_cast<std::int32_t>(j);
-      for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
-        if (p.voiceIconLine[i] != line || !p.voiceIcons[i]) continue;
-        ShowSkin(*p.voiceIcons[i], L"Default\\v1.dds");
-        TintBlock(p, p.voiceIconBlock[i], kWhite);
-      }
-      for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
-        if (p.jumpIconLine[i] != line || !p.jumpIcons[i]) continue;
-        ShowSkin(*p.jumpIcons[i], L"Default\\b1.dds");
-        TintBlock(p, p.jumpIconBlock[i], kWhite);
-      }
+    const std::int32_t from = std::max(scroll(), 0);
+    const auto lines = static_cast<std::int32_t>(p.lines.size());
+    for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
+      if (p.voiceIconLine[i] < from || p.voiceIconLine[i] >= lines || !p.voiceIcons[i]) continue;
+      ShowSkin(*p.voiceIcons[i], L"Default\\v1.dds");
+      TintBlock(p, p.voiceIconBlock[i], kWhite);
+    }
+    for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
+      if (p.jumpIconLine[i] < from || p.jumpIconLine[i] >= lines || !p.jumpIcons[i]) continue;
+      ShowSkin(*p.jumpIcons[i], L"Default\\b1.dds");
+      TintBlock(p, p.jumpIconBlock[i], kWhite);
     }
   };
   auto refreshQuads = [&] {
@@ -119,20 +118,30 @@ void CTitle::UpdateBacklog(FloatPoint cursor) {
   SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
 
   if (!backlogThumbDrag) {
-    // Hover: the scan stops at the first line holding a hovered icon.
+    // Hover: the scan stops at the first line holding a hovered icon. The
+    // icons of a page are in the order of their lines, so each line's icons
+    // are the next run of each list.
     std::int32_t hoveredVoice = -1, hoveredJump = -1;
     {
       BacklogPage& p = page();
-      for (std::size_t j = static_cast<std::size_t>(std::max(scroll(), 0)); j < p.lines.size(); ++j) {
+      const std::int32_t from = std::max(scroll(), 0);
+      std::size_t v = 0, jmp = 0;
+      while (v < p.voiceIcons.size() && p.voiceIconLine[v] < from) ++v;
+      while (jmp < p.jumpIcons.size() && p.jumpIconLine[jmp] < from) ++jmp;
+      for (std::size_t j = static_cast<std::size_t>(from); j < p.lines.size(); ++j) {
         const auto line = static_cast<std::int32_t>(j);
+        const std::size_t vBegin = v, jBegin = jmp;
+        while (v < p.voiceIcons.size() && p.voiceIconLine[v] == line) ++v;
+        while (jmp < p.jumpIcons.size() && p.jumpIconLine[jmp] == line) ++jmp;
+        if (vBegin == v && jBegin == jmp) continue;
         if (!voicePressed) {
-          for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
-            if (p.voiceIconLine[i] != line || !p.voiceIcons[i]) continue;
+          for (std::size_t i = vBegin; i < v; ++i) {
+            if (!p.voiceIcons[i]) continue;
             if (!jumpPressed) TintBlock(p, p.voiceIconBlock[i], kWhite);
             ShowSkin(*p.voiceIcons[i], L"Default\\v1.dds");
           }
-          for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
-            if (p.voiceIconLine[i] != line || !p.voiceIcons[i] || !interactive || !hit(*p.voiceIcons[i])) continue;
+          for (std::size_t i = vBegin; i < v; ++i) {
+            if (!p.voiceIcons[i] || !interactive || !hit(*p.voiceIcons[i])) continue;
             ShowSkin(*p.voiceIcons[i], L"Default\\v2.dds");
             hoveredVoice = static_cast<std::int32_t>(i);
             TintBlock(p, p.voiceIconBlock[i], kHoverTint);
@@ -140,15 +149,13 @@ void CTitle::UpdateBacklog(FloatPoint cursor) {
           }
         }
         if (!jumpPressed) {
-          for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
-            if (p.jumpIconLine[i] != line || !p.jumpIcons[i]) continue;
+          for (std::size_t i = jBegin; i < jmp; ++i) {
+            if (!p.jumpIcons[i]) continue;
             if (!voicePressed && hoveredVoice < 0) TintBlock(p, p.jumpIconBlock[i], kWhite);
             ShowSkin(*p.jumpIcons[i], L"Default\\b1.dds");
           }
-          for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
-            if (p.jumpIconLine[i] != line || !p.jumpIcons[i] || !interactive || replayEndBlock != -1 ||
-                !hit(*p.jumpIcons[i]))
-              continue;
+          for (std::size_t i = jBegin; i < jmp; ++i) {
+            if (!p.jumpIcons[i] || !interactive || replayEndBlock != -1 || !hit(*p.jumpIcons[i])) continue;
             ShowSkin(*p.jumpIcons[i], L"Default\\b2.dds");
             hoveredJump = static_cast<std::int32_t>(i);
             TintBlock(p, p.jumpIconBlock[i], kHoverTint);
