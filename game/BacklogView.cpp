@@ -167,6 +167,10 @@ void CTitle::UpdateBacklog(FloatPoint cursor) {
       }
     }
 
+    // The hovered icons belong to this page; a page turned below leaves
+    // nothing hovered to press.
+    const std::int32_t hoverPage = viewedBacklogPage;
+
     // Hover skins of the controls.
     if (!olderPressed)
       ShowSkin(olderPageButton, interactive && hit(olderPageButton) && viewedBacklogPage > 0 ? L"Default\\l2.dds"
@@ -258,6 +262,7 @@ void CTitle::UpdateBacklog(FloatPoint cursor) {
         ShowSkin(backlogDown, L"Default\\btm3.dds");
       }
       BacklogPage& p = page();
+      if (viewedBacklogPage != hoverPage) hoveredVoice = hoveredJump = -1;
       if (hoveredVoice >= 0 && leftEdge()) {
         pressTime = now;
         pressedVoiceIcon = hoveredVoice;

@@ -335,4 +335,30 @@ TEST_F(BacklogView, AnIconPressIsDroppedWhenThePageTurnsFirst) {
   EXPECT_FALSE(title->jumpPressed);
 }
 
+// Right and the left button in one frame: the page turns first, so the
+// icon hovered on the old page is not pressed on the new one.
+TEST_F(BacklogView, AHoverDoesNotCarryOverAPageTurnInTheSameFrame) {
+  ASSERT_TRUE(StartPassed(Story(9), 9, 3));
+  OpenByWheel();
+  Down(VK_LEFT);
+  Wait(16);
+  Frame();
+  Up(VK_LEFT);
+  ASSERT_EQ(title->viewedBacklogPage, 1);
+  MoveCursor(770, 4 * 28 + 20);
+  Wait(16);
+  Frame();
+  Down(VK_RIGHT);
+  Down(VK_LBUTTON);
+  Wait(16);
+  Frame();
+  Up(VK_RIGHT);
+  Up(VK_LBUTTON);
+  EXPECT_EQ(title->viewedBacklogPage, 2);
+  EXPECT_FALSE(title->jumpPressed);
+  Settle();
+  EXPECT_EQ(title->currentBlock, 9);
+  EXPECT_TRUE(title->backlogOpen);
+}
+
 }  // namespace
