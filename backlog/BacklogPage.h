@@ -12,6 +12,14 @@
 #include "Font.h"
 #include "Quad.h"
 
+// The texture key of a message line in the backlog; lines with equal texts
+// share one texture.
+inline std::wstring BacklogLineKey(const std::wstring& text) { return text + L"Backlog"; }
+
+// The separator line's key. It begins with a line break, which no message
+// line holds, so no line's key can ever equal it.
+inline constexpr const wchar_t* kBacklogSeparatorKey = L"\n----Backlog";
+
 struct BacklogPage {
   std::vector<std::shared_ptr<CFont>> lines;
   std::vector<std::shared_ptr<CQuad>> voiceIcons;

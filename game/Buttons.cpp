@@ -197,7 +197,7 @@ bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cu
     case kCommandAutoWaitSlider: GrabSettingSlider(t, button, cmd, cursor); return false;
     case kCommandSkipUnread: t.skipUnread = true; return false;
     case kCommandSkipReadOnly: t.skipUnread = false; return false;
-    case kCommandSave: t.SaveToSlot(button.argument1); return false;
+    case kCommandSave: t.SaveToSlot(button.argument1, FloatPoint{button.x, button.y}); return false;
     case kCommandLoad: return LoadAndJump(t, button, cursor);
     case kCommandToStart: return JumpToStart(t, button, cursor);
     case kCommandReplayRange: return StartReplayRange(t, button, cursor);

@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "ErrorLog.h"
+#include "InterfaceTextures.h"
 #include "NumberRead.h"
 #include "SceneLoaderGame.h"
 #include "Speaker.h"
@@ -55,15 +56,7 @@ bool CTitle::Init() {
     game.LoadTexture(L"DefaultGUI", L"Default\\dxutcontrols.dds");
     backlogSeparator.assign(2 * static_cast<std::size_t>(CharsPerLine), L'-');
 
-    static const wchar_t* const kSkins[] = {
-        L"Default\\color.dds", L"Default\\s0.dds",   L"Default\\s1.dds",   L"Default\\s2.dds",   L"Default\\s3.dds",
-        L"Default\\v1.dds",    L"Default\\v2.dds",   L"Default\\v3.dds",   L"Default\\b1.dds",   L"Default\\b2.dds",
-        L"Default\\b3.dds",    L"Default\\top1.dds", L"Default\\top2.dds", L"Default\\top3.dds", L"Default\\btm1.dds",
-        L"Default\\btm2.dds",  L"Default\\btm3.dds", L"Default\\auto.dds", L"Default\\r1.dds",   L"Default\\r2.dds",
-        L"Default\\r3.dds",    L"Default\\l1.dds",   L"Default\\l2.dds",   L"Default\\l3.dds",   L"Default\\yes1.dds",
-        L"Default\\no1.dds",   L"Default\\yes2.dds", L"Default\\no2.dds",  L"Default\\yes3.dds", L"Default\\no3.dds",
-        L"Default\\close.dds"};
-    for (const wchar_t* skin : kSkins) game.LoadTexture(skin, skin);
+    for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
     backlogPages.emplace_back();
     transitionFade.Init(device, L"DefaultRenderTargetTex");

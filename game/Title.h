@@ -132,10 +132,17 @@ class CTitle : public CScene {
   // ---- Backlog, options panel, settings, save slots ----------------------
   void AddToBacklog(std::int32_t block);
   void ResetBacklog();
+  void LayoutBacklogLines();
+  void UpdateBacklogThumb();
   void UpdateBacklog(FloatPoint cursor);
   void DrawBacklog();
   // Update of every line quad, voice icon and jump icon of the viewed page.
   void UpdateViewedBacklogPage();
+  // The page the backlog view shows; null only before Init.
+  BacklogPage* ViewedBacklogPage();
+  // Forgets a voice or jump icon press that is not yet due: its index
+  // belongs to the page it was made on.
+  void DropBacklogIconPress();
   void BuildOptionsPanel();
   void UpdateOptionsPanel(FloatPoint cursor);
   void DrawOptionsPanel();
@@ -147,7 +154,8 @@ class CTitle : public CScene {
   void DragSettingSlider(FloatPoint cursor);
   // Save and load of the slot named by a button's argument 1; a load that
   // succeeded answers true (the jump rule follows).
-  void SaveToSlot(const std::wstring& slot);
+  // The save's caption is placed over the clicked button at `buttonPos`.
+  void SaveToSlot(const std::wstring& slot, FloatPoint buttonPos);
   bool LoadFromSlot(const std::wstring& slot);
   void ReleaseBlockTextures();
 
@@ -307,6 +315,8 @@ class CTitle : public CScene {
   std::int32_t startBlock_ = 0;
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
+  // The backlog page a pending icon press was made on; -1 when none.
+  std::int32_t pressedIconPage_ = -1;
   void BuildBlockOnce();
   // The steps of one block build, in the order BuildBlockOnce runs them.
   void BuildImageQuads(ScriptBlock& b, CDevice* device);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -11,6 +12,9 @@ std::atomic<DWORD> g_testTime{0};
 
 // Keeps the clock well away from 0 even right after boot.
 constexpr std::uint64_t kClockOffsetMs = 1'000'000'000ull;
+
+std::mutex g_localMutex;
+std::optional<std::tm> g_testLocal;
 }  // namespace
 
 DWORD timeGetTime() {
@@ -33,4 +37,24 @@ void SetTestTime(DWORD ms) {
 }
 void AdvanceTestTime(DWORD ms) { g_testTime.fetch_add(ms, std::memory_order_acq_rel); }
 void UseRealTime() { g_testTimeSet.store(false, std::memory_order_release); }
+}  // namespace plat
+
+namespace plat {
+bool LocalTimeNow(std::tm& out) {
+  {
+    std::lock_guard<std::mutex> lock(g_localMutex);
+    if (g_testLocal) {
+      out = *g_testLocal;
+      return true;
+    }
+  }
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return false;
+  return localtime_r(&now, &out) != nullptr;
+}
+
+void SetTestLocalTime(std::optional<std::tm> local) {
+  std::lock_guard<std::mutex> lock(g_localMutex);
+  g_testLocal = local;
+}
 }  // namespace plat

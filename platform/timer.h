@@ -1,6 +1,9 @@
 // The millisecond multimedia timer, with a clock that tests can set.
 #pragma once
 
+#include <ctime>
+#include <optional>
+
 #include "win_types.h"
 
 // Milliseconds on a monotonic clock, wrapping at 2^32. Never starts near 0,
@@ -13,4 +16,10 @@ namespace plat {
 void SetTestTime(DWORD ms);
 void AdvanceTestTime(DWORD ms);
 void UseRealTime();
+
+// The local date and time now, as the C runtime's local time gives it;
+// false when the clock cannot be read or converted.
+bool LocalTimeNow(std::tm& out);
+// While a test local time is set, LocalTimeNow returns it instead.
+void SetTestLocalTime(std::optional<std::tm> local);
 }  // namespace plat

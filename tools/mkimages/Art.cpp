@@ -291,6 +291,24 @@ std::function<void(Canvas&)> SliderKnob(int state) {
   };
 }
 
+// A save slot: a long bar that the slot's caption covers from its left
+// end, with the word at its right end.
+std::function<void(Canvas&)> SlotBar(int state) {
+  return [state](Canvas& c) {
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    Rgba fill = Argb(0xB41C2C48), border = Rgb(0x90A8D0), ink = Rgb(0xE8EEF8);
+    float line = 1.5f, d = 0;
+    if (state == kHover) fill = Argb(0xDC2E4C80), border = Rgb(0xFFD25A), ink = Rgb(0xFFE9A8), line = 2;
+    if (state == kPressed) fill = Argb(0xF014203A), border = Rgb(0xC9A441), ink = Rgb(0xC9B27A), d = 1;
+    c.Fill(RoundRect(1, 1, w - 1, h - 1, 10), fill);
+    c.Fill(InnerBorder(w, h, 1, 10, line), border);
+    const float cell = 2;
+    const std::string word = "SAVE";
+    const float x = w - 12 - TextWidth(word, cell) + d, y = std::round((h - 7 * cell) * 0.5f) + d;
+    c.Fill(TextShape(word, x, y, cell), ink);
+  };
+}
+
 void DayBackground(Canvas& c) {
   c.Fill(VerticalStops({{0, Rgb(0x3E7FD0)}, {380, Rgb(0xA8D4F2)}, {600, Rgb(0xD8EEF8)}}));
   c.Fill(Circle(620, 130, 170), Glow(620, 130, 170, Argb(0xC0FFF6C8)));
@@ -432,7 +450,8 @@ std::vector<ImageSpec> AllImages() {
     }
   }
   add("cutin.png", 400, 240, FileFormat::PngRgba, CutInPicture);
-  for (const char* word : {"auto", "skip", "back", "quit", "set"}) {
+  for (int s = 1; s <= 3; ++s) add(Numbered("slot", s, ".png"), 560, 36, FileFormat::PngRgba, SlotBar(s));
+  for (const char* word : {"auto", "skip", "back", "quit", "set", "save", "load", "read"}) {
     std::string upper(word);
     for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
     for (int s = 1; s <= 3; ++s) {

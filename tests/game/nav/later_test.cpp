@@ -1,5 +1,5 @@
-// Until the backlog is built its view is empty, but it opens and closes as
-// it will, so the story never gets stuck behind it.
+// The backlog view over a story that has logged nothing yet: it opens and
+// closes, and the story never gets stuck behind it.
 #include "TitleFixture.h"
 
 namespace {
