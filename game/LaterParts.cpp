@@ -1,5 +1,5 @@
-// Operations of the backlog, the options panel, the settings files, the
-// block-placed sliders and the save slots, in the small form the game scene
+// Operations of the backlog, the settings files, the block-placed sliders
+// and the save slots, in the small form the game scene
 // needs until those parts are built: the story runs and can be quit, nothing
 // is remembered between runs yet. The quit dialog and the texture release
 // are complete.
@@ -75,8 +75,6 @@ void CTitle::UpdateViewedBacklogPage() {
   }
 }
 
-void CTitle::BuildOptionsPanel() {}
-void CTitle::UpdateOptionsPanel(FloatPoint) {}
 void CTitle::ReadSettingsFiles() {}
 void CTitle::WriteSettingsFiles() {}
 void CTitle::DragSettingSlider(FloatPoint) {}
