@@ -2,6 +2,8 @@
 // the cursor from 100 ms on, the release, the window size, and the thumbs
 // the layout puts back where the value came from.
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "PanelFixture.h"
 #include "PanelSliders.h"
@@ -107,6 +109,48 @@ TEST_F(PanelSlider, LayoutPutsEveryThumbBackWhereTheValueCameFrom) {
         EXPECT_LE(x, want + 2e-3f) << "bit " << s.bit << " t " << t;
         EXPECT_GT(x, want - c.travel * step - 2e-3f) << "bit " << s.bit << " t " << t;
       }
+    }
+  }
+}
+
+// The thumb of an integer setting stands at the lowest place of its value;
+// a click on it without moving (the grab offset truncated) writes the same
+// value again, whichever pixel of the thumb is clicked.
+TEST_F(PanelSlider, ClickWithoutMovingKeepsAnIntegerSetting) {
+  ASSERT_TRUE(Start(kScript));
+  Open();
+  struct Row {
+    int bit;
+    // The ends, and values whose lowest place computed back in single
+    // precision falls just short of them.
+    std::vector<std::uint32_t> values;
+    std::function<std::uint32_t()> read;
+    std::function<void(std::uint32_t)> write;
+  };
+  OptionsPanel& p = Panel();
+  const Row rows[] = {
+      {11, {0, 3, 4, 15, 16, 28, 31}, [&] { return (p.addColour >> 16) & 0xFFu; },
+       [&](std::uint32_t v) { p.addColour = v << 16; }},
+      {37, {1, 3, 8, 15, 18, 20}, [&] { return p.effects.limiter.Release; },
+       [&](std::uint32_t v) { p.effects.limiter.Release = v; }},
+  };
+  for (const Row& r : rows) {
+    const std::size_t thumb = PanelSliderOfBit(r.bit)->thumb;
+    for (std::uint32_t v : r.values) {
+      r.write(v);
+      MoveCursor(10, 590);
+      Step();
+      const CQuad& q = p.sliderParts[thumb]->quad;
+      const int x = static_cast<int>(q.position[0] + q.corners[3][0] - 1);
+      MoveCursor(x, static_cast<int>(q.position[1] + 4));
+      Step();
+      Down(VK_LBUTTON);
+      Step();
+      Up(VK_LBUTTON);
+      Wait(100);
+      Frame();
+      ASSERT_TRUE(p.commands.none());
+      EXPECT_EQ(r.read(), v) << "bit " << r.bit;
     }
   }
 }
