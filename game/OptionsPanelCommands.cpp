@@ -40,7 +40,7 @@ void TogglePlayListMode(CTitle& title, FloatPoint cursor) {
   title.AdvanceToNextBlock(cursor);
 }
 
-void RunButtonCommand(CTitle& title, int bit, FloatPoint cursor, DWORD now) {
+void RunPanelButton(CTitle& title, int bit, FloatPoint cursor, DWORD now) {
   OptionsPanel& panel = title.optionsPanel;
   switch (bit) {
     case kBitAdd: AddCurrentBlockToPlayList(title); break;
@@ -52,7 +52,7 @@ void RunButtonCommand(CTitle& title, int bit, FloatPoint cursor, DWORD now) {
       ResetSettings(panel, now);
       return;
     default:
-      for (const PanelButtonSpec& b : kPanelButtons) {
+      for (const PanelButtonRow& b : kPanelButtons) {
         if (b.bit == bit) panel.postEffect = b.filter;
       }
       break;
@@ -67,7 +67,7 @@ FullScreenSize FullScreen() { return {GetSystemMetrics(SM_CXFULLSCREEN), GetSyst
 // window once for the size sliders).
 void RunSliderHandler(CTitle& title, int bit, FloatPoint cursor, float scale, DWORD now) {
   OptionsPanel& panel = title.optionsPanel;
-  const PanelSliderSpec* slider = PanelSliderOfBit(bit);
+  const PanelSliderRow* slider = PanelSliderOfBit(bit);
   if (!slider) return;
   const float t = PanelSliderT(slider->column, cursor.x, panel.grabOffset, scale, ScreenWidth);
   const bool sizeSlider = bit == kBitWindowWidth || bit == kBitWindowHeight;
@@ -106,7 +106,7 @@ void RunOptionsPanelCommands(CTitle& title, FloatPoint cursor, float scale, DWOR
   for (int bit : kPanelHandlerOrder) {
     if (!panel.commands.test(static_cast<std::size_t>(bit))) continue;
     if (IsPanelButtonBit(bit)) {
-      RunButtonCommand(title, bit, cursor, now);
+      RunPanelButton(title, bit, cursor, now);
     } else {
       RunSliderHandler(title, bit, cursor, scale, now);
     }

@@ -23,7 +23,7 @@ std::int32_t WindowSize(float t, std::int32_t least, std::int32_t full) {
 }  // namespace
 
 float PanelSliderT(int column, float cursorX, std::int32_t grabOffset, float scale, std::int32_t screenWidth) {
-  const PanelColumnSpec& c = kPanelColumns[std::clamp(column, 0, 2)];
+  const PanelColumn& c = kPanelColumns[std::clamp(column, 0, 2)];
   const float x0 = static_cast<float>(screenWidth) - c.fromRight;
   float v = (cursorX - static_cast<float>(grabOffset)) / scale;
   // Written so that a NaN (a zero scale) lands at the left end too.

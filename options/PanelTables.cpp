@@ -2,7 +2,7 @@
 
 #include <array>
 
-const PanelButtonSpec kPanelButtons[kPanelButtonCount] = {
+const PanelButtonRow kPanelButtons[kPanelButtonCount] = {
     {L"＋", 126, 310, 32, 32, 0, 0},       {L"×", 92, 310, 32, 32, 1, 0},
     {L"→", 34, 310, 32, 32, 2, 0},        {L"▲", 128, 558, 128, 32, 4, 0},
     {L"▼", 128, 344, 128, 32, 3, 0},      {L"Reset", 128, 0, 128, 32, 5, 0},
@@ -12,13 +12,13 @@ const PanelButtonSpec kPanelButtons[kPanelButtonCount] = {
     {L"Tone", 128, 224, 128, 32, 44, 8},
 };
 
-const PanelColumnSpec kPanelColumns[3] = {
+const PanelColumn kPanelColumns[3] = {
     {256, 96, 128, 32, 32, 1.0f / 96.0f},
     {384, 112, 128, 16, 16, 1.0f / 112.0f},
     {512, 112, 128, 16, 16, 1.0f / 112.0f},
 };
 
-const PanelSliderSpec kPanelSliders[kPanelSliderCount] = {
+const PanelSliderRow kPanelSliders[kPanelSliderCount] = {
     {9, 0, 0, 2, 0, 32},     {10, 1, 1, 3, 0, 96},    {11, 5, 4, 7, 0, 160},   {12, 6, 5, 8, 0, 224},
     {13, 7, 6, 9, 0, 288},   {45, 2, 42, 67, 0, 352}, {46, 3, 43, 68, 0, 416}, {47, 4, 44, 69, 0, 480},
     {14, 8, 10, 15, 1, 28},  {15, 9, 11, 16, 1, 60},  {16, 10, 12, 17, 1, 104}, {17, 11, 13, 18, 1, 136},
@@ -30,7 +30,7 @@ const PanelSliderSpec kPanelSliders[kPanelSliderCount] = {
     {36, 34, 37, 62, 2, 488}, {37, 36, 38, 63, 2, 532}, {38, 37, 39, 64, 2, 564},
 };
 
-const PanelLabelSpec kPanelLabels[kPanelLabelCount] = {
+const PanelLabelRow kPanelLabels[kPanelLabelCount] = {
     {L"Contrast", 256, 0},
     {L"Saturation", 256, 64},
     {L"Mod R", 256, 320},
@@ -80,14 +80,14 @@ const int kPanelHandlerOrder[kPanelCommandBits] = {
 
 PanelPlacement PanelButtonPlacement(std::size_t button, std::int32_t screenWidth) {
   if (button >= kPanelButtonCount) return {};
-  const PanelButtonSpec& b = kPanelButtons[button];
+  const PanelButtonRow& b = kPanelButtons[button];
   return {static_cast<float>(screenWidth) - b.fromRight, b.y, b.width, b.height};
 }
 
 PanelPlacement PanelSliderPartPlacement(std::size_t part, std::int32_t screenWidth) {
-  const PanelSliderSpec* s = PanelSliderOfPart(part);
+  const PanelSliderRow* s = PanelSliderOfPart(part);
   if (!s) return {};
-  const PanelColumnSpec& c = kPanelColumns[s->column];
+  const PanelColumn& c = kPanelColumns[s->column];
   const float x = static_cast<float>(screenWidth) - c.fromRight;
   if (part == s->thumb) return {x, s->y, c.thumbSize, c.thumbSize};
   return {x, s->y, c.trackWidth, c.trackHeight};
@@ -95,18 +95,18 @@ PanelPlacement PanelSliderPartPlacement(std::size_t part, std::int32_t screenWid
 
 PanelPlacement PanelLabelPlacement(std::size_t label, std::int32_t screenWidth) {
   if (label >= kPanelLabelCount) return {};
-  const PanelLabelSpec& l = kPanelLabels[label];
+  const PanelLabelRow& l = kPanelLabels[label];
   return {static_cast<float>(screenWidth) - l.fromRight, l.y, 0, 0};
 }
 
 LONG PanelLabelTextHeight(std::size_t label) { return label < 8 ? -20 : -12; }
 
-const PanelSliderSpec* PanelSliderOfPart(std::size_t part) {
+const PanelSliderRow* PanelSliderOfPart(std::size_t part) {
   // Asked for every part on every frame: the owner of each part is looked
   // up once.
   static const auto owners = [] {
-    std::array<const PanelSliderSpec*, kPanelSliderPartCount> o{};
-    for (const PanelSliderSpec& s : kPanelSliders) {
+    std::array<const PanelSliderRow*, kPanelSliderPartCount> o{};
+    for (const PanelSliderRow& s : kPanelSliders) {
       o[s.thumb] = &s;
       o[s.track] = &s;
     }
@@ -116,12 +116,12 @@ const PanelSliderSpec* PanelSliderOfPart(std::size_t part) {
 }
 
 bool IsPanelThumb(std::size_t part) {
-  const PanelSliderSpec* s = PanelSliderOfPart(part);
+  const PanelSliderRow* s = PanelSliderOfPart(part);
   return s && s->thumb == part;
 }
 
-const PanelSliderSpec* PanelSliderOfBit(int bit) {
-  for (const PanelSliderSpec& s : kPanelSliders) {
+const PanelSliderRow* PanelSliderOfBit(int bit) {
+  for (const PanelSliderRow& s : kPanelSliders) {
     if (s.bit == bit) return &s;
   }
   return nullptr;

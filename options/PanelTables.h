@@ -43,7 +43,7 @@ constexpr int kBitReset = 5;
 constexpr int kBitWindowWidth = 39;
 constexpr int kBitWindowHeight = 40;
 
-struct PanelButtonSpec {
+struct PanelButtonRow {
   const wchar_t* caption;
   float fromRight;  // x = screen width - fromRight
   float y;
@@ -52,10 +52,10 @@ struct PanelButtonSpec {
   int bit;
   std::int32_t filter;  // the screen filter it selects, 0 for none
 };
-extern const PanelButtonSpec kPanelButtons[kPanelButtonCount];
+extern const PanelButtonRow kPanelButtons[kPanelButtonCount];
 
 // Slider columns: 0 at W - 256 (large), 1 at W - 384, 2 at W - 512.
-struct PanelColumnSpec {
+struct PanelColumn {
   float fromRight;
   float travel;  // how far the thumb's left edge moves
   float trackWidth, trackHeight;
@@ -63,9 +63,9 @@ struct PanelColumnSpec {
   // 1 / travel, kept in single precision.
   float travelReciprocal;
 };
-extern const PanelColumnSpec kPanelColumns[3];
+extern const PanelColumn kPanelColumns[3];
 
-struct PanelSliderSpec {
+struct PanelSliderRow {
   int bit;
   std::size_t label;
   std::size_t thumb;  // index in sliderParts
@@ -73,14 +73,14 @@ struct PanelSliderSpec {
   int column;
   float y;  // of both the track and the thumb
 };
-extern const PanelSliderSpec kPanelSliders[kPanelSliderCount];
+extern const PanelSliderRow kPanelSliders[kPanelSliderCount];
 
-struct PanelLabelSpec {
+struct PanelLabelRow {
   const wchar_t* text;
   float fromRight;
   float y;
 };
-extern const PanelLabelSpec kPanelLabels[kPanelLabelCount];
+extern const PanelLabelRow kPanelLabels[kPanelLabelCount];
 
 // The order the pending commands' handlers run in: the buttons 0-8 and
 // 41-44 first, then the sliders.
@@ -105,7 +105,7 @@ constexpr LONG kPanelCaptionTextHeight = -20;
 
 bool IsPanelThumb(std::size_t part);
 // The slider a thumb, a track or a command bit belongs to; null when none.
-const PanelSliderSpec* PanelSliderOfPart(std::size_t part);
-const PanelSliderSpec* PanelSliderOfBit(int bit);
+const PanelSliderRow* PanelSliderOfPart(std::size_t part);
+const PanelSliderRow* PanelSliderOfBit(int bit);
 // Bits 0-8 and 41-44: a button's command, run once.
 bool IsPanelButtonBit(int bit);

@@ -88,8 +88,8 @@ TEST_F(PanelSlider, LayoutPutsEveryThumbBackWhereTheValueCameFrom) {
   const FullScreenSize full{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
   ASSERT_GT(full.width, 640);
   ASSERT_GT(full.height, 480);
-  for (const PanelSliderSpec& s : kPanelSliders) {
-    const PanelColumnSpec& c = kPanelColumns[s.column];
+  for (const PanelSliderRow& s : kPanelSliders) {
+    const PanelColumn& c = kPanelColumns[s.column];
     const float x0 = 800.0f - c.fromRight;
     float step = 0.0f;  // the t one integer value spans
     if (s.bit >= 11 && s.bit <= 13) step = 1.0f / 31.875f;

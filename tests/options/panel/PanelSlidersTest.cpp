@@ -65,13 +65,13 @@ const Mapping kMappings[] = {
 // The cursor x (client pixels, scale 1, grabbed at the thumb's left edge)
 // that puts slider `bit` at t.
 float CursorFor(int bit, float t) {
-  const PanelColumnSpec& c = kPanelColumns[PanelSliderOfBit(bit)->column];
+  const PanelColumn& c = kPanelColumns[PanelSliderOfBit(bit)->column];
   return static_cast<float>(kW) - c.fromRight + c.travel * t;
 }
 
 double WriteAt(int bit, float cursorX, float scale = 1.0f, std::int32_t grab = 0) {
   OptionsPanel p;
-  const PanelSliderSpec* s = PanelSliderOfBit(bit);
+  const PanelSliderRow* s = PanelSliderOfBit(bit);
   WritePanelSlider(p, bit, PanelSliderT(s->column, cursorX, grab, scale, kW), kFull);
   for (const Mapping& m : kMappings)
     if (m.bit == bit) return m.read(p);

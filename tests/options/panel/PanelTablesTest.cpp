@@ -61,7 +61,7 @@ TEST(PanelLayout, SliderPartsInterleaveThumbsAndTracks) {
   };
   std::set<std::size_t> seen;
   std::set<int> bits;
-  for (const PanelSliderSpec& s : kPanelSliders) {
+  for (const PanelSliderRow& s : kPanelSliders) {
     EXPECT_TRUE(seen.insert(s.thumb).second);
     EXPECT_TRUE(seen.insert(s.track).second);
     EXPECT_TRUE(bits.insert(s.bit).second);
@@ -82,7 +82,7 @@ TEST(PanelLayout, LabelsAt800PixelsStandAboveTheirSliders) {
   EXPECT_EQ(PanelLabelPlacement(39, kW).x, 416);
   EXPECT_EQ(PanelLabelTextHeight(7), -20);
   EXPECT_EQ(PanelLabelTextHeight(8), -12);
-  for (const PanelSliderSpec& s : kPanelSliders) {
+  for (const PanelSliderRow& s : kPanelSliders) {
     const PanelPlacement label = PanelLabelPlacement(s.label, kW);
     const PanelPlacement track = PanelSliderPartPlacement(s.track, kW);
     EXPECT_EQ(label.x, track.x) << s.bit;

@@ -40,8 +40,8 @@ struct Heard {
 
 // The slider `bit` dragged so its thumb's left edge stands at t.
 void Drag(OptionsPanel& panel, int bit, float t) {
-  const PanelSliderSpec* s = PanelSliderOfBit(bit);
-  const PanelColumnSpec& c = kPanelColumns[s->column];
+  const PanelSliderRow* s = PanelSliderOfBit(bit);
+  const PanelColumn& c = kPanelColumns[s->column];
   const float cursor = static_cast<float>(kScreenWidth) - c.fromRight + c.travel * t + 5.0f;
   WritePanelSlider(panel, bit, PanelSliderT(s->column, cursor, 5, 1.0f, kScreenWidth), FullScreenSize{});
 }
