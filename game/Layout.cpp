@@ -47,7 +47,7 @@ int FullScreenMetric(int metric) {
   static DWORD askedAt = 0;
   static int width = 0, height = 0;
   const DWORD now = timeGetTime();
-  if (askedAt == 0 || now != askedAt) {
+  if (now != askedAt) {
     width = GetSystemMetrics(SM_CXFULLSCREEN);
     height = GetSystemMetrics(SM_CYFULLSCREEN);
     askedAt = now;
