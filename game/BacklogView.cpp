@@ -12,7 +12,7 @@
 #include "BacklogGeometry.h"
 #include "Config.h"
 #include "Title.h"
-#include "XAudio2.h"
+#include "SoundCommands.h"
 #include "timer.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // sized and the panel's slider thumbs placed from their values.
 #include "Config.h"
 #include "Title.h"
+#include "timer.h"
 #include "window.h"
 
 namespace {
@@ -39,8 +40,23 @@ std::int32_t WrappingDifference(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// The display's usable size, asked at most once per millisecond of the
+// timer: on some systems the question is a round trip to the display
+// server, and the layout runs several times a frame.
+int FullScreenMetric(int metric) {
+  static DWORD askedAt = 0;
+  static int width = 0, height = 0;
+  const DWORD now = timeGetTime();
+  if (now != askedAt) {
+    width = GetSystemMetrics(SM_CXFULLSCREEN);
+    height = GetSystemMetrics(SM_CYFULLSCREEN);
+    askedAt = now;
+  }
+  return metric == SM_CXFULLSCREEN ? width : height;
+}
+
 float WindowSizePlace(std::int32_t value, std::int32_t least, int metric) {
-  const std::int32_t range = WrappingDifference(GetSystemMetrics(metric), least);
+  const std::int32_t range = WrappingDifference(FullScreenMetric(metric), least);
   // A desktop no larger than the smallest window leaves the slider no
   // travel: the thumb stays at its left end.
   if (range == 0) return 0.0f;

@@ -8,7 +8,7 @@
 #include "SaveFile.h"
 #include "Title.h"
 #include "UserFiles.h"
-#include "text.h"
+#include "shell.h"
 #include "timer.h"
 #include "window.h"
 

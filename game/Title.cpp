@@ -211,8 +211,13 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
     auto& list = optionsPanel.playList;
     std::int32_t& cursorRow = optionsPanel.listCursor;
     if (cursorRow < 0 || static_cast<std::size_t>(cursorRow) >= list.size()) cursorRow = 0;
-    pendingJump = list[static_cast<std::size_t>(cursorRow)]->block;
-    replayOff();
+    // An entry whose block the script no longer has is passed over: the
+    // story then goes on as the blocks say.
+    const std::int32_t listed = list[static_cast<std::size_t>(cursorRow)]->block;
+    if (IsBlockIndex(listed)) {
+      pendingJump = listed;
+      replayOff();
+    }
     cursorRow = static_cast<std::size_t>(cursorRow) + 1 >= list.size() ? 0 : cursorRow + 1;
   }
 

@@ -2,7 +2,9 @@
 // - a frame (Update + Draw) of a typical block: 40 images, 200 glyphs shown;
 // - the build of that block with every texture already cached;
 // - a frame while an exit animation with 10 fading images and a snapshot
-//   runs, and the start of that animation (the one render-target pass).
+//   runs, and the start of that animation (the one render-target pass);
+// - a frame with the options panel open over a short block: 13 buttons, 70
+//   slider parts, 40 labels and 10 play-list rows, the cursor on a button.
 // "Time" is wall time, "CPU" the whole process's CPU time (the GL driver's
 // threads included). The present is left out of the frames; the
 // OutsideDriver variants run with the device lost, so the layer returns
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "OptionsPanelCommands.h"
 #include "TitleFixture.h"
 
 namespace {
@@ -185,6 +188,37 @@ void BM_ExitAnimationStart(benchmark::State& state) {
   if (outside) Recover();
 }
 BENCHMARK(BM_ExitAnimationStart)
+    ->ArgName("OutsideDriver")
+    ->Apply(OffAndOn);
+
+// The panel's own frame: its update (enabling, hover, appearance, the row
+// placement) and its drawing on top of a block of one short line.
+void BM_OptionsPanelFrame(benchmark::State& state) {
+  Harness& h = H();
+  if (!h.Start("{1 1 0 -1 -1 -1 0\n\tmsg First block text\n}\n{0 1 0 -1 -1 -1 0\n\tmsg Second block\n}\n"))
+    return state.SkipWithError("start failed");
+  CompleteText(h);
+  // Ten rows, alternating between the two blocks' labels.
+  for (int i = 0; i < 10; ++i) {
+    AddCurrentBlockToPlayList(*h.title);
+    h.title->pendingJump = 1 - h.title->currentBlock;
+    h.title->AdvanceToNextBlock(FloatPoint{0, 0});
+  }
+  CompleteText(h);
+  h.title->optionsPanelShown = true;
+  // Over "Mono": hovered every frame, never pressed.
+  POINT p{736, 80};
+  ClientToScreen(GetGame().hwnd, &p);
+  SetCursorPos(p.x, p.y);
+  const OptionsPanel& panel = h.title->optionsPanel;
+  state.counters["buttons"] = static_cast<double>(panel.buttons.size());
+  state.counters["parts"] = static_cast<double>(panel.sliderParts.size());
+  state.counters["labels"] = static_cast<double>(panel.labels.size());
+  state.counters["rows"] = static_cast<double>(panel.playList.size());
+  TimedFrames(state, h);
+  h.title->optionsPanelShown = false;
+}
+BENCHMARK(BM_OptionsPanelFrame)
     ->ArgName("OutsideDriver")
     ->Apply(OffAndOn);
 

@@ -305,6 +305,11 @@ TEST_F(DrawTest, PlayListShowsAtMostTenRowsFromTheScroll) {
   CDevice* device = &GetGame().device;
   OptionsPanel& panel = title->optionsPanel;
   panel.playList.clear();
+  // Only the rows after the panel's background: its controls are drawn
+  // before the rows and have a test of their own.
+  panel.buttons.clear();
+  panel.labels.clear();
+  panel.sliderParts.clear();
   // Entry i: its background at (100, 20 i), its label at (200, 20 i).
   for (int i = 0; i < 25; ++i) {
     auto entry = std::make_unique<PlayListEntry>();
@@ -329,7 +334,7 @@ TEST_F(DrawTest, PlayListShowsAtMostTenRowsFromTheScroll) {
                        Case{25, 0, 0}, Case{40, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "scroll " << c.scroll);
     panel.listScroll = c.scroll;
-    std::vector<std::pair<int, int>> expected;
+    std::vector<std::pair<int, int>> expected{{288, 0}};
     for (int i = c.first; i < c.first + c.rows; ++i) {
       expected.push_back({100, 20 * i});
       expected.push_back({200, 20 * i});
