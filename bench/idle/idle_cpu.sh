@@ -8,8 +8,9 @@
 #   bash bench/idle/idle_cpu.sh [BUILD_DIR]      (default build/dev)
 #
 # PLAYER (the player binary, default BUILD_DIR/app/orvo), SETTLE (seconds
-# before measuring, default 8) and SPAN (seconds measured, default 10) may be
-# set in the environment. The first block's text pulses
+# before measuring, default 8), SPAN (seconds measured, default 10) and
+# SDL_AUDIODRIVER (default dummy: mixed, then dropped; a driver that does not
+# exist leaves the player silent) may be set in the environment. The first block's text pulses
 # for one second in every five once it is complete; the figure includes it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,7 +27,7 @@ trap 'rm -rf "$home"' EXIT
 cd "$build/demo"
 # The sound goes nowhere but is still mixed; the settings of this run are
 # thrown away with its per-user folder.
-LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$home PLAYER=$player SETTLE=$settle SPAN=$span \
+LC_ALL=C.UTF-8 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} XDG_DATA_HOME=$home PLAYER=$player SETTLE=$settle SPAN=$span \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$PLAYER" &
   pid=$!

@@ -10,6 +10,7 @@
 // their padding compares equal too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
