@@ -39,8 +39,10 @@ void Device::BeforeRelease(ContentState& content) {
 
 void Device::BeforeOutsideGl() {
   FlushRecord();
-  // Programs may be deleted or linked again under the same names.
+  // Programs may be deleted or linked again under the same names, or given
+  // other constants.
   mustDraw_ = true;
+  uploadedProgram_ = 0;
 }
 
 void Device::RecordIncomplete(std::size_t size) {

@@ -331,6 +331,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Scratch of the draw being recorded.
   std::vector<RecordedAttrib> attribs_;
   std::vector<RecordedSampler> samplerRecord_;
+  // The constants last given to a shader program, and the program.
+  GLuint uploadedProgram_ = 0;
+  std::vector<float> uploadedVertexConstants_;
+  std::vector<float> uploadedPixelConstants_;
 
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;

@@ -444,14 +444,20 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
     f.Uniform1i(ffu_.specular, d.specular);
     f.Uniform2i(ffu_.alphaTest, d.alphaTest[0], d.alphaTest[1]);
   } else {
-    if (d.vertexConstantCount) {
-      f.Uniform4fv(d.vertexConstants, static_cast<GLsizei>(d.vertexConstantCount),
-                   static_cast<const float*>(vsBytes));
-    }
-    if (d.pixelConstantCount) {
-      f.Uniform4fv(d.pixelConstants, static_cast<GLsizei>(d.pixelConstantCount),
-                   static_cast<const float*>(psBytes));
-    }
+    // Constants go to the program only when they differ from what it was
+    // given last.
+    const bool sameProgram = uploadedProgram_ == d.program;
+    uploadedProgram_ = d.program;
+    auto upload = [&](GLint location, std::uint32_t count, const void* bytes, std::vector<float>& uploaded) {
+      if (!count) return;
+      const std::size_t floats = std::size_t(count) * 4;
+      if (sameProgram && uploaded.size() == floats && std::memcmp(uploaded.data(), bytes, floats * 4) == 0) return;
+      f.Uniform4fv(location, static_cast<GLsizei>(count), static_cast<const float*>(bytes));
+      uploaded.resize(floats);
+      std::memcpy(uploaded.data(), bytes, floats * 4);
+    };
+    upload(d.vertexConstants, d.vertexConstantCount, vsBytes, uploadedVertexConstants_);
+    upload(d.pixelConstants, d.pixelConstantCount, psBytes, uploadedPixelConstants_);
     if (d.clipFixLocation >= 0) f.Uniform4fv(d.clipFixLocation, 1, d.clipFix);
   }
 
@@ -675,6 +681,7 @@ HRESULT Device::SetProgram(const ProgramBinding* binding) {
   if (!ctx_->MakeCurrent()) return D3DERR_INVALIDCALL;
   program_ = *binding;
   haveProgram_ = true;
+  uploadedProgram_ = 0;  // a new binding may reuse a deleted program's name
   auto& f = ctx_->f;
   f.UseProgram(program_.program);
   for (int i = 0; i < 16; ++i) {
