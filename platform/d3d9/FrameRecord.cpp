@@ -87,6 +87,9 @@ void Device::FinishFrame() {
     if (!record_.empty()) CountFrame(false);
   } else {
     RunRecord();
+    // The rasteriser starts on the frame while the present waits for its
+    // turn.
+    if (ctx_->MakeCurrent()) ctx_->f.Flush();
     lastFrameDrew_ = true;
     if (!record_.empty()) CountFrame(true);
   }
