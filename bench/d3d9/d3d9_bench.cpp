@@ -15,8 +15,10 @@ struct RhwVertex {
 };
 
 // A frame of the player's shape: clear, N textured 64 x 64 quads with
-// blending, present.
-void BM_FrameOfQuads(benchmark::State& state) {
+// blending, present. `change`: the first quad's colour differs from the
+// last frame's, so the frame is rasterised; otherwise every frame repeats
+// the last one and is only recorded and compared.
+void FrameOfQuads(benchmark::State& state, bool change) {
   gfxtest::TestDevice t(true, 800, 600);
   IDirect3DDevice9* d = t.device;
   auto png = gfxtest::EncodePng(64, 64, gfxtest::Pattern(64, 64, true));
@@ -31,15 +33,19 @@ void BM_FrameOfQuads(benchmark::State& state) {
   d->SetTexture(0, tex);
   const WORD idx[6] = {0, 2, 1, 1, 2, 3};
   const int quads = int(state.range(0));
+  const int drawn = plat::d3d9::DrawnFrames(), skipped = plat::d3d9::SkippedFrames();
+  D3DCOLOR first = 0xFFFFFFFF;
   for (auto _ : state) {
+    if (change) first ^= 0x00010101;
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     d->BeginScene();
     for (int q = 0; q < quads; ++q) {
       float x = float((q * 37) % 736), y = float((q * 53) % 536);
-      RhwVertex v[4] = {{x - 0.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0},
-                        {x + 63.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1, 0},
-                        {x - 0.5f, y + 63.5f, 0, 1, 0xFFFFFFFF, 0, 0, 1},
-                        {x + 63.5f, y + 63.5f, 0, 1, 0xFFFFFFFF, 0, 1, 1}};
+      D3DCOLOR c = q == 0 ? first : 0xFFFFFFFF;
+      RhwVertex v[4] = {{x - 0.5f, y - 0.5f, 0, 1, c, 0, 0, 0},
+                        {x + 63.5f, y - 0.5f, 0, 1, c, 0, 1, 0},
+                        {x - 0.5f, y + 63.5f, 0, 1, c, 0, 0, 1},
+                        {x + 63.5f, y + 63.5f, 0, 1, c, 0, 1, 1}};
       d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(RhwVertex));
     }
     d->EndScene();
@@ -47,9 +53,19 @@ void BM_FrameOfQuads(benchmark::State& state) {
   }
   // Wait for the rasteriser so the time is the drawing's.
   t.BackBuffer();
+  state.counters["drawn"] = benchmark::Counter(plat::d3d9::DrawnFrames() - drawn, benchmark::Counter::kAvgIterations);
+  state.counters["skipped"] =
+      benchmark::Counter(plat::d3d9::SkippedFrames() - skipped, benchmark::Counter::kAvgIterations);
   tex->Release();
 }
-BENCHMARK(BM_FrameOfQuads)->Arg(1)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Every frame differs from the last: what drawing a frame costs.
+void BM_FrameOfQuads(benchmark::State& state) { FrameOfQuads(state, true); }
+BENCHMARK(BM_FrameOfQuads)->Arg(1)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same frame repeated: what a still screen costs per frame.
+void BM_RepeatedFrameOfQuads(benchmark::State& state) { FrameOfQuads(state, false); }
+BENCHMARK(BM_RepeatedFrameOfQuads)->Arg(1)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_LoadPicture(benchmark::State& state) {
   gfxtest::TestDevice t(true, 64, 64);

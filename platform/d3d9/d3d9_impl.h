@@ -13,6 +13,7 @@
 #include "d3d9.h"
 #include "d3d9_ext.h"
 #include "d3d9_test.h"
+#include "FrameRecord.h"
 #include "gl_functions.h"
 #include "gl_program.h"
 #include "shader_blob.h"
@@ -81,6 +82,8 @@ class Surface final : public ComObject<IDirect3DSurface9> {
   // The GL texture of a colour surface: a texture's level draws into its
   // texture's.
   GLuint ColourTexture() const;
+  // The picture of the surface (a level's is its texture's).
+  ContentState& Content();
 
   Kind kind;
   ContextPtr ctx;
@@ -93,6 +96,7 @@ class Surface final : public ComObject<IDirect3DSurface9> {
   Texture* container = nullptr;
   std::uint64_t serial;
   bool ownsGl = true;  // false for a texture's level, whose texture owns it
+  ContentState content;
 };
 
 class Texture final : public ComObject<IDirect3DTexture9> {
@@ -123,6 +127,7 @@ class Texture final : public ComObject<IDirect3DTexture9> {
   bool locked = false;
   Surface* level = nullptr;
   std::uint64_t serial;
+  ContentState content;
 };
 
 class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
@@ -230,6 +235,15 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Number of GL programs linked for shader pairs.
   std::size_t LinkedPrograms() const { return programs_ ? programs_->Size() : 0; }
   HRESULT ReadPixels(GLuint texture, UINT width, UINT height, bool opaque, std::vector<D3DCOLOR>& out);
+  // Carries out the recorded work of the frame not done yet, for whoever
+  // reads pixels, changes texels or deletes GL objects the work uses.
+  void FlushRecord();
+  // A picture's texels are about to be replaced from memory, or the
+  // picture is about to go: recorded work that uses it is done first.
+  void BeforeUpload(ContentState& content);
+  void BeforeRelease(ContentState& content);
+  // Callers are about to use the GL context themselves.
+  void BeforeOutsideGl();
   void Lose(HRESULT reason) { lostReason_ = reason; }
   const D3DCAPS9& Caps() const { return caps_; }
   bool IsEx() const { return ex_; }
@@ -246,16 +260,34 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   void BindDepth(Surface* ds);
   bool PrepareTarget();  // attaches the current targets to the drawing framebuffer
   HRESULT DoPresent(bool ex);
+  // Ends the recorded frame at a present: carries it out, or leaves the
+  // targets as they are when it equals the last frame carried out.
+  void FinishFrame();
+  // Records that the frame uses a picture; `whole`: by overwriting all of
+  // it; `writes`: its pixels change.
+  void Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes);
+  RecordedTarget CurrentTarget() const;
+  bool AttachTarget(const RecordedTarget& target);
+  void RunRecord();
+  void RunClear(RecordReader& in);
+  void RunClear(const RecordedClear& clear, const void* boxes);
+  void RunDraw(RecordReader& in);
+  void RunDraw(const RecordedDraw& draw, const void* attribs, const void* samplers, const void* vertexConstants,
+               const void* pixelConstants, const void* indices, const void* vertices);
+  // Recording ran out of memory at `size` bytes: what came before is
+  // carried out, the work that did not fit is carried out at once by the
+  // caller, and this frame and the next are drawn.
+  void RecordIncomplete(std::size_t size);
   void Pace();
   void Blit(GLuint drawFramebuffer, int width, int height);
   bool CreateGlObjects();
-  void ApplyRenderStates();
-  void ApplySamplers(unsigned stages, bool forProgram);
+  RecordedStates ResolveRenderStates() const;
+  void ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out);
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
                D3DFORMAT indexFormat, const void* vertices, UINT stride);
-  HRESULT DrawFixedFunction(UINT stride);
+  HRESULT ResolveFixedFunction(UINT stride, RecordedDraw& draw);
   void TraceDraw(const void* vertices, UINT stride);
-  HRESULT DrawProgram(UINT stride);
+  HRESULT ResolveProgram(UINT stride, RecordedDraw& draw);
   // Links or finds the program of the current shader pair; false when the
   // pair does not link.
   bool ResolveShaders();
@@ -279,6 +311,30 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   std::uint64_t shownGeneration_ = 0;
   std::uint64_t shownExposures_ = 0;
   int shownWidth_ = 0, shownHeight_ = 0;
+  // The same at the start of the recorded frame, for a frame left undone.
+  std::uint64_t startGeneration_ = 1;
+  bool startUniform_ = false;
+  D3DCOLOR startColour_ = 0;
+
+  // The frame being recorded, the bytes of it already carried out, and the
+  // last frame presented.
+  std::vector<std::uint8_t> record_;
+  std::size_t carriedOut_ = 0;
+  std::vector<std::uint8_t> lastRecord_;
+  std::uint64_t frame_ = 1;
+  // The next frame is carried out whatever it holds (after a reset, or when
+  // GL objects a record names may have been replaced).
+  bool mustDraw_ = true;
+  bool lastFrameDrew_ = false;  // the last present carried out its frame
+  bool recordIncomplete_ = false;
+  bool discardRecord_ = false;  // the device is going
+  // Scratch of the draw being recorded.
+  std::vector<RecordedAttrib> attribs_;
+  std::vector<RecordedSampler> samplerRecord_;
+  // The constants last given to a shader program, and the program.
+  GLuint uploadedProgram_ = 0;
+  std::vector<float> uploadedVertexConstants_;
+  std::vector<float> uploadedPixelConstants_;
 
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
@@ -298,11 +354,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   VertexShader* vertexShader_ = nullptr;
   PixelShader* pixelShader_ = nullptr;
   bool shadersDirty_ = false;
-  // Constants go to a program only when the program or the shadow changed
-  // since the last upload.
-  std::uint64_t constantsVersion_ = 1;
-  std::uint64_t uploadedVersion_ = 0;
-  GLuint uploadedProgram_ = 0;
   bool shaderLinkFailed_ = false;
   std::unique_ptr<plat::hlsl::ProgramCache> programs_;
 
@@ -366,6 +417,8 @@ bool FormatHookAccepts(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);
 bool CapturingPresents();
 bool PacingPresents();
 void CountShownFrame();
+// A present that found recorded work: `drawn` when it carried it out.
+void CountFrame(bool drawn);
 void StorePresentCapture(std::vector<D3DCOLOR> pixels, UINT width, UINT height);
 
 // The desktop's mode (refresh rate 60 when SDL does not know it); false

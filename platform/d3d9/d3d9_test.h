@@ -95,6 +95,13 @@ void SetPresentPacing(bool on);
 // picture already shown copies nothing).
 int ShownFrames();
 
+// How many presents carried out the drawing recorded since the last
+// present, and how many found it the same as the frame presented before
+// (and every picture it reads unchanged), so left the targets as they were.
+// Presents with nothing recorded count in neither.
+int DrawnFrames();
+int SkippedFrames();
+
 // While on, each present also copies what it put in the window (the back
 // buffer stretched to the client size) for TakePresentCapture.
 void CapturePresents(bool on);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "d3d9_impl.h"
@@ -101,7 +102,10 @@ Surface::Surface(Kind k, ContextPtr c, UINT w, UINT h, D3DFORMAT fmt, DWORD u, D
 
 Surface::~Surface() {
   if (!ownsGl || !ctx->MakeCurrent()) return;
-  if (ctx->device) ctx->device->ForgetAttachment(serial);
+  if (ctx->device) {
+    ctx->device->BeforeRelease(content);
+    ctx->device->ForgetAttachment(serial);
+  }
   if (texture) ctx->f.DeleteTextures(1, &texture);
   if (renderbuffer) ctx->f.DeleteRenderbuffers(1, &renderbuffer);
 }
@@ -115,6 +119,8 @@ HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
 }
 
 GLuint Surface::ColourTexture() const { return kind == Kind::TextureLevel ? container->texture : texture; }
+
+ContentState& Surface::Content() { return kind == Kind::TextureLevel ? container->content : content; }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;
@@ -141,7 +147,10 @@ Texture::~Texture() {
   level->container = nullptr;
   level->ComObject<IDirect3DSurface9>::Release();
   if (!ctx->MakeCurrent()) return;
-  if (ctx->device) ctx->device->ForgetAttachment(serial);
+  if (ctx->device) {
+    ctx->device->BeforeRelease(content);
+    ctx->device->ForgetAttachment(serial);
+  }
   if (texture) ctx->f.DeleteTextures(1, &texture);
 }
 
@@ -200,6 +209,8 @@ void Texture::Upload(const std::uint8_t* rgba) {
 
 void Texture::Store(GLenum glFormat, const void* pixels) {
   if (!ctx->MakeCurrent()) return;
+  if (ctx->device) ctx->device->BeforeUpload(content);
+  content.version = NextSerial();
   auto& f = ctx->f;
   f.BindTexture(GL_TEXTURE_2D, texture);
   f.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -228,9 +239,18 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count) {
 Device::Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps)
     : parent_(parent), ex_(ex), window_(window), caps_(caps) {
   parent_->AddRef();
+  // Resolving a draw then needs no memory of its own.
+  attribs_.reserve(64);
+  samplerRecord_.reserve(kD3DSamplerCount);
+  uploadedVertexConstants_.reserve(std::size_t(kVertexConstants) * 4);
+  uploadedPixelConstants_.reserve(std::size_t(kPixelConstants) * 4);
 }
 
 Device::~Device() {
+  // Nobody can see what was recorded and not yet carried out.
+  discardRecord_ = true;
+  record_.clear();
+  carriedOut_ = 0;
   if (ctx_) {
     ctx_->MakeCurrent();
     SetRef(renderTarget_, nullptr);
@@ -288,6 +308,7 @@ HRESULT Device::Initialise(D3DPRESENT_PARAMETERS& pp) {
   DefaultStates();
   BindRenderTarget(backBuffer_);
   BindDepth(autoDepth_);
+  startGeneration_ = backBufferGeneration_;
   return D3D_OK;
 }
 
@@ -374,7 +395,6 @@ void Device::DefaultStates() {
   fvf_ = 0;
   std::fill(std::begin(vsConstants_), std::end(vsConstants_), 0.0f);
   std::fill(std::begin(psConstants_), std::end(psConstants_), 0.0f);
-  ++constantsVersion_;
   haveProgram_ = false;
   program_ = ProgramBinding{};
   // The linked programs stay: the shader objects outlive a reset.
@@ -396,26 +416,41 @@ void Device::ForgetAttachment(std::uint64_t serial) {
   if (attachedDepth_ == serial) attachedDepth_ = 0;
 }
 
-bool Device::PrepareTarget() {
-  if (!renderTarget_ || !ctx_->MakeCurrent()) return false;
+RecordedTarget Device::CurrentTarget() const {
+  RecordedTarget t;
+  Zero(t);
+  t.colourSerial = renderTarget_->serial;
+  t.colourTexture = renderTarget_->ColourTexture();
+  if (depth_) {
+    t.depthSerial = depth_->serial;
+    t.depthBuffer = depth_->renderbuffer;
+    t.depthPoint = HasStencil(depth_->format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  }
+  return t;
+}
+
+bool Device::AttachTarget(const RecordedTarget& t) {
   auto& f = ctx_->f;
   f.BindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer_);
-  std::uint64_t wantDepth = depth_ ? depth_->serial : 0;
-  if (attachedColour_ != renderTarget_->serial || attachedDepth_ != wantDepth || attachedColour_ == 0) {
-    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderTarget_->ColourTexture(), 0);
+  if (attachedColour_ != t.colourSerial || attachedDepth_ != t.depthSerial || attachedColour_ == 0) {
+    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colourTexture, 0);
     f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depth_) {
-      GLenum point = HasStencil(depth_->format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-      f.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth_->renderbuffer);
-    }
+    if (t.depthSerial) f.FramebufferRenderbuffer(GL_FRAMEBUFFER, t.depthPoint, GL_RENDERBUFFER, t.depthBuffer);
     if (f.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       attachedColour_ = attachedDepth_ = 0;
       return false;
     }
-    attachedColour_ = renderTarget_->serial;
-    attachedDepth_ = wantDepth;
+    attachedColour_ = t.colourSerial;
+    attachedDepth_ = t.depthSerial;
   }
   return true;
+}
+
+// The targets are attached when the work is recorded too, so that a target
+// the driver refuses fails the call that uses it.
+bool Device::PrepareTarget() {
+  if (!renderTarget_ || !ctx_->MakeCurrent()) return false;
+  return AttachTarget(CurrentTarget());
 }
 
 // ---- Cooperative level, reset and present ----------------------------------
@@ -449,6 +484,8 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode) {
 
 HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool exReset) {
   if (!pp || inScene_) return D3DERR_INVALIDCALL;
+  // Work recorded before the reset still lands in the targets it named.
+  FlushRecord();
   HRESULT hr = ValidatePresentParameters(*pp, ex_, exReset, mode);
   if (FAILED(hr)) return hr;
   if (!exReset) {
@@ -475,6 +512,7 @@ HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool 
     if (depthWasAuto) BindDepth(autoDepth_);
   }
   lostReason_ = S_OK;
+  mustDraw_ = true;
   return D3D_OK;
 }
 
@@ -523,6 +561,7 @@ void Device::Pace() {
 }
 
 HRESULT Device::DoPresent(bool exCall) {
+  FinishFrame();
   if (lostReason_ != S_OK) return exCall ? lostReason_ : D3DERR_DEVICELOST;
   Pace();
   if (plat::WindowOccluded(window_)) return exCall ? S_PRESENT_OCCLUDED : D3D_OK;
@@ -569,6 +608,7 @@ HRESULT Device::DoPresent(bool exCall) {
 
 HRESULT Device::ReadPixels(GLuint texture, UINT width, UINT height, bool opaque, std::vector<D3DCOLOR>& out) {
   if (!ctx_->MakeCurrent()) return D3DERR_INVALIDCALL;
+  FlushRecord();
   auto& f = ctx_->f;
   f.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
   f.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -772,48 +812,109 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
   if (lostReason_ != S_OK) return D3D_OK;
   if (!PrepareTarget()) return D3DERR_INVALIDCALL;
-  auto& f = ctx_->f;
-  GLbitfield mask = 0;
+  RecordedClear c;
+  Zero(c);
   if (Flags & D3DCLEAR_TARGET) {
-    f.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    auto c = ColourFloats(Color);
-    f.ClearColor(c[0], c[1], c[2], c[3]);
-    mask |= GL_COLOR_BUFFER_BIT;
+    auto colour = ColourFloats(Color);
+    std::copy(colour.begin(), colour.end(), c.colour);
+    c.mask |= GL_COLOR_BUFFER_BIT;
   }
   if (Flags & D3DCLEAR_ZBUFFER) {
-    f.DepthMask(GL_TRUE);
-    f.ClearDepth(std::clamp(Z, 0.0f, 1.0f));
-    mask |= GL_DEPTH_BUFFER_BIT;
+    c.depth = std::clamp(Z, 0.0f, 1.0f);
+    c.mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (Flags & D3DCLEAR_STENCIL) {
-    f.StencilMask(0xFF);
-    f.ClearStencil(static_cast<GLint>(Stencil & 0xFF));
-    mask |= GL_STENCIL_BUFFER_BIT;
+    c.stencil = static_cast<GLint>(Stencil & 0xFF);
+    c.mask |= GL_STENCIL_BUFFER_BIT;
   }
-  if (!mask) return D3D_OK;
+  if (!c.mask) return D3D_OK;
   // Clearing touches only the viewport (and the given rectangles in it).
   LONG vx1 = LONG(viewport_.X), vy1 = LONG(viewport_.Y);
   LONG vx2 = vx1 + LONG(viewport_.Width), vy2 = vy1 + LONG(viewport_.Height);
   D3DRECT whole{vx1, vy1, vx2, vy2};
   const D3DRECT* rects = Count ? pRects : &whole;
   DWORD n = Count ? Count : 1;
-  if (renderTarget_ == backBuffer_ && (mask & GL_COLOR_BUFFER_BIT)) {
-    bool whole = Count == 0 && viewport_.X == 0 && viewport_.Y == 0 && viewport_.Width == backBuffer_->width &&
-                 viewport_.Height == backBuffer_->height;
-    if (!whole || !backBufferUniform_ || backBufferColour_ != Color) ++backBufferGeneration_;
-    backBufferUniform_ = whole;
+  auto covers = [&](UINT width, UINT height) {
+    return Count == 0 && viewport_.X == 0 && viewport_.Y == 0 && viewport_.Width >= width &&
+           viewport_.Height >= height;
+  };
+  if (renderTarget_ == backBuffer_ && (c.mask & GL_COLOR_BUFFER_BIT)) {
+    bool all = covers(backBuffer_->width, backBuffer_->height);
+    if (!all || !backBufferUniform_ || backBufferColour_ != Color) ++backBufferGeneration_;
+    backBufferUniform_ = all;
     backBufferColour_ = Color;
   }
-  f.Enable(GL_SCISSOR_TEST);
-  for (DWORD i = 0; i < n; ++i) {
+  // The rectangles that remain inside the viewport.
+  auto box = [&](DWORD i, GLint out[4]) {
     LONG x1 = std::max(rects[i].x1, vx1), y1 = std::max(rects[i].y1, vy1);
     LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
-    if (x1 >= x2 || y1 >= y2) continue;
-    f.Scissor(x1, y1, x2 - x1, y2 - y1);
-    f.Clear(mask);
+    if (x1 >= x2 || y1 >= y2) return false;
+    out[0] = GLint(x1), out[1] = GLint(y1), out[2] = GLint(x2 - x1), out[3] = GLint(y2 - y1);
+    return true;
+  };
+  GLint b[4];
+  for (DWORD i = 0; i < n; ++i) c.rectCount += box(i, b) ? 1 : 0;
+  if (c.rectCount == 0) return D3D_OK;
+  c.target = CurrentTarget();
+  const std::size_t before = record_.size();
+  try {
+    if (c.mask & GL_COLOR_BUFFER_BIT) {
+      Touch(renderTarget_->Content(), renderTarget_->serial, covers(renderTarget_->width, renderTarget_->height),
+            true);
+    }
+    // Nothing draws with the stencil buffer, so the depth values are all
+    // of its picture that matters.
+    if (c.mask & GL_DEPTH_BUFFER_BIT) {
+      Touch(depth_->Content(), depth_->serial, covers(depth_->width, depth_->height), true);
+    }
+    RecordWriter w(record_);
+    w.Begin(CommandKind::Clear);
+    w.Put(c);
+    for (DWORD i = 0; i < n; ++i) {
+      if (box(i, b)) w.Bytes(b, sizeof b);
+    }
+    w.End();
+  } catch (const std::bad_alloc&) {
+    // No room to record it: the clear is carried out at once, after what
+    // came before it.
+    RecordIncomplete(before);
+    c.rectCount = 1;
+    for (DWORD i = 0; i < n; ++i) {
+      if (box(i, b)) RunClear(c, b);
+    }
+  }
+  return D3D_OK;
+}
+
+void Device::RunClear(RecordReader& in) {
+  const auto c = in.Get<RecordedClear>();
+  const std::uint8_t* boxes = in.Take(std::size_t(c.rectCount) * 4 * sizeof(GLint));
+  RunClear(c, boxes);
+}
+
+void Device::RunClear(const RecordedClear& c, const void* boxBytes) {
+  if (!AttachTarget(c.target)) return;
+  auto& f = ctx_->f;
+  if (c.mask & GL_COLOR_BUFFER_BIT) {
+    f.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    f.ClearColor(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+  }
+  if (c.mask & GL_DEPTH_BUFFER_BIT) {
+    f.DepthMask(GL_TRUE);
+    f.ClearDepth(c.depth);
+  }
+  if (c.mask & GL_STENCIL_BUFFER_BIT) {
+    f.StencilMask(0xFF);
+    f.ClearStencil(c.stencil);
+  }
+  f.Enable(GL_SCISSOR_TEST);
+  for (std::uint32_t i = 0; i < c.rectCount; ++i) {
+    GLint box[4];
+    std::memcpy(box, static_cast<const std::uint8_t*>(boxBytes) + i * sizeof box, sizeof box);
+    f.Scissor(box[0], box[1], box[2], box[3]);
+    f.Clear(c.mask);
   }
   f.Disable(GL_SCISSOR_TEST);
-  return D3D_OK;
 }
 
 // ---- States ------------------------------------------------------------
@@ -872,7 +973,6 @@ HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT cou
   CountCall(Call::SetVertexShaderConstantF);
   if (!data || start + std::uint64_t(count) > kVertexConstants) return D3DERR_INVALIDCALL;
   std::copy_n(data, count * 4, vsConstants_ + start * 4);
-  ++constantsVersion_;
   return D3D_OK;
 }
 
@@ -886,7 +986,6 @@ HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT coun
   CountCall(Call::SetPixelShaderConstantF);
   if (!data || start + std::uint64_t(count) > kPixelConstants) return D3DERR_INVALIDCALL;
   std::copy_n(data, count * 4, psConstants_ + start * 4);
-  ++constantsVersion_;
   return D3D_OK;
 }
 

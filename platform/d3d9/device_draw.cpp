@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "d3d9_impl.h"
@@ -261,70 +262,64 @@ bool Device::CreateGlObjects() {
   return f.GetError() == GL_NO_ERROR;
 }
 
-void Device::ApplyRenderStates() {
-  auto& f = ctx_->f;
+RecordedStates Device::ResolveRenderStates() const {
+  RecordedStates s;
+  Zero(s);
   const DWORD* rs = renderStates_;
   if (rs[D3DRS_ALPHABLENDENABLE]) {
-    f.Enable(GL_BLEND);
     bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE];
-    f.BlendFuncSeparate(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
-                        BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
-                        BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
-    f.BlendEquationSeparate(BlendOp(rs[D3DRS_BLENDOP]), BlendOp(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
-  } else {
-    f.Disable(GL_BLEND);
+    s.blend = 1;
+    s.srcRgb = BlendFactor(rs[D3DRS_SRCBLEND]);
+    s.dstRgb = BlendFactor(rs[D3DRS_DESTBLEND]);
+    s.srcAlpha = BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]);
+    s.dstAlpha = BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]);
+    s.opRgb = BlendOp(rs[D3DRS_BLENDOP]);
+    s.opAlpha = BlendOp(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]);
   }
   if (depth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-    f.Enable(GL_DEPTH_TEST);
-    f.DepthFunc(Compare(rs[D3DRS_ZFUNC]));
-    f.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  } else {
-    f.Disable(GL_DEPTH_TEST);
+    s.depthTest = 1;
+    s.depthFunc = Compare(rs[D3DRS_ZFUNC]);
+    s.depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
   }
-  f.Disable(GL_STENCIL_TEST);
-  // Our rows run top first, so window coordinates equal Direct3D's screen
-  // coordinates and a triangle clockwise on screen has a positive area:
-  // what OpenGL calls counter-clockwise.
-  f.FrontFace(GL_CCW);
   switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: f.Disable(GL_CULL_FACE); break;
+    case D3DCULL_NONE: break;
+    // Our rows run top first, so window coordinates equal Direct3D's screen
+    // coordinates and a triangle clockwise on screen has a positive area:
+    // what OpenGL calls counter-clockwise.
     case D3DCULL_CW:
-      f.Enable(GL_CULL_FACE);
-      f.CullFace(GL_FRONT);
+      s.cull = 1;
+      s.cullFace = GL_FRONT;
       break;
     default:
-      f.Enable(GL_CULL_FACE);
-      f.CullFace(GL_BACK);
+      s.cull = 1;
+      s.cullFace = GL_BACK;
       break;
   }
-  DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-  f.ColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-              mask & 8 ? GL_TRUE : GL_FALSE);
-  f.PolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                   : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                                           : GL_FILL);
+  s.colourMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+  s.polygonMode = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                  : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                          : GL_FILL;
+  return s;
 }
 
-void Device::ApplySamplers(unsigned stages, bool forProgram) {
-  auto& f = ctx_->f;
+void Device::ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out) {
+  out.clear();
   for (unsigned i = 0; i < stages; ++i) {
-    f.ActiveTexture(GL_TEXTURE0 + i);
     auto* t = static_cast<Texture*>(textures_[i]);
+    RecordedSampler r;
+    Zero(r);
     // Fixed-function stages read an absent texture as white; shaders read
     // it as opaque black.
-    f.BindTexture(GL_TEXTURE_2D, t ? t->texture : (forProgram ? black_ : white_));
+    r.texture = t ? t->texture : (forProgram ? black_ : white_);
     const DWORD* s = samplerStates_[i];
-    GLuint sampler = samplers_[i];
-    f.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
-                        s[D3DSAMP_MINFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
-    f.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                        s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
-    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(s[D3DSAMP_ADDRESSU]));
-    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Address(s[D3DSAMP_ADDRESSV]));
-    f.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, ColourFloats(s[D3DSAMP_BORDERCOLOR]).data());
-    f.BindSampler(i, sampler);
+    r.minFilter = s[D3DSAMP_MINFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
+    r.magFilter = s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
+    r.wrapS = Address(s[D3DSAMP_ADDRESSU]);
+    r.wrapT = Address(s[D3DSAMP_ADDRESSV]);
+    auto border = ColourFloats(s[D3DSAMP_BORDERCOLOR]);
+    std::copy(border.begin(), border.end(), r.border);
+    out.push_back(r);
   }
-  f.ActiveTexture(GL_TEXTURE0);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
@@ -340,6 +335,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   return Draw(type, primitives, minIndex, vertexCount, indices, indexFormat, vertices, stride);
 }
 
+// A draw is checked and resolved to GL values when it is made, and carried
+// out when the frame is (RunDraw).
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
                      D3DFORMAT indexFormat, const void* vertices, UINT stride) {
   if (!inScene_ || !vertices || stride == 0 || primitives == 0) return D3DERR_INVALIDCALL;
@@ -357,29 +354,172 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   }
   if (lostReason_ != S_OK) return D3D_OK;
   if (!PrepareTarget()) return D3DERR_INVALIDCALL;
+  if (!ResolveShaders()) return D3DERR_INVALIDCALL;
+  RecordedDraw d;
+  Zero(d);
+  attribs_.clear();
+  HRESULT hr = haveProgram_ ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
+  if (FAILED(hr)) return hr;
+  if (TracingDraws()) TraceDraw(vertices, stride);
   if (renderTarget_ == backBuffer_) {
     ++backBufferGeneration_;
     backBufferUniform_ = false;
   }
+  d.target = CurrentTarget();
+  d.states = ResolveRenderStates();
+  d.mode = mode;
+  d.count = count;
+  d.stride = static_cast<GLsizei>(stride);
+  d.vertexBytes = used * stride;
+  if (indices) {
+    d.indexType = indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    d.indexBytes = count * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
+  }
+  d.attribCount = static_cast<std::uint32_t>(attribs_.size());
+  d.samplerCount = static_cast<std::uint32_t>(samplerRecord_.size());
+  const std::size_t before = record_.size();
+  try {
+    for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
+      if (auto* t = static_cast<Texture*>(textures_[i])) Touch(t->content, t->serial, false, false);
+    }
+    Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
+    if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
+    RecordWriter w(record_);
+    w.Begin(CommandKind::Draw);
+    w.Put(d);
+    w.Bytes(attribs_.data(), attribs_.size() * sizeof(RecordedAttrib));
+    w.Bytes(samplerRecord_.data(), samplerRecord_.size() * sizeof(RecordedSampler));
+    w.Bytes(vsConstants_, std::size_t(d.vertexConstantCount) * 16);
+    w.Bytes(psConstants_, std::size_t(d.pixelConstantCount) * 16);
+    w.Bytes(indices, d.indexBytes);
+    w.Bytes(vertices, d.vertexBytes);
+    w.End();
+  } catch (const std::bad_alloc&) {
+    // No room to record it: the draw is carried out at once, after what
+    // came before it.
+    RecordIncomplete(before);
+    RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
+  }
+  return D3D_OK;
+}
+
+void Device::RunDraw(RecordReader& in) {
+  const auto d = in.Get<RecordedDraw>();
+  const std::uint8_t* attribs = in.Take(d.attribCount * sizeof(RecordedAttrib));
+  const std::uint8_t* samplers = in.Take(d.samplerCount * sizeof(RecordedSampler));
+  const std::uint8_t* vs = in.Take(std::size_t(d.vertexConstantCount) * 16);
+  const std::uint8_t* ps = in.Take(std::size_t(d.pixelConstantCount) * 16);
+  const std::uint8_t* indices = in.Take(d.indexBytes);
+  const std::uint8_t* vertices = in.Take(d.vertexBytes);
+  RunDraw(d, attribs, samplers, vs, ps, indices, vertices);
+}
+
+void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void* samplerBytes, const void* vsBytes,
+                     const void* psBytes, const void* indexBytes, const void* vertexBytes) {
   auto& f = ctx_->f;
+  if (!AttachTarget(d.target)) return;
+
   f.BindVertexArray(vao_);
   f.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t(used) * stride), vertices, GL_STREAM_DRAW);
-  if (!ResolveShaders()) return D3DERR_INVALIDCALL;
-  HRESULT hr = haveProgram_ ? DrawProgram(stride) : DrawFixedFunction(stride);
-  if (FAILED(hr)) return hr;
-  if (TracingDraws()) TraceDraw(vertices, stride);
-  if (indices) {
-    std::size_t indexBytes = std::size_t(count) * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
-    f.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    f.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indices, GL_STREAM_DRAW);
-    f.DrawElements(mode, static_cast<GLsizei>(count),
-                   indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+  f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertexBytes), vertexBytes, GL_STREAM_DRAW);
+  for (GLuint i = 0; i < 16; ++i) f.DisableVertexAttribArray(i);
+  for (std::uint32_t i = 0; i < d.attribCount; ++i) {
+    RecordedAttrib a;
+    std::memcpy(&a, static_cast<const std::uint8_t*>(attribBytes) + i * sizeof a, sizeof a);
+    if (a.fromBuffer) {
+      f.EnableVertexAttribArray(a.location);
+      f.VertexAttribPointer(a.location, a.size, a.type, a.normalised ? GL_TRUE : GL_FALSE, d.stride,
+                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a.offset)));
+    } else {
+      f.VertexAttrib4f(a.location, a.value[0], a.value[1], a.value[2], a.value[3]);
+    }
+  }
+
+  f.UseProgram(d.program);
+  if (d.fixedFunction) {
+    f.Uniform2f(ffu_.target, d.targetSize[0], d.targetSize[1]);
+    f.Uniform4iv(ffu_.color, 2, d.colourOps);
+    f.Uniform4iv(ffu_.alpha, 2, d.alphaOps);
+    f.Uniform4fv(ffu_.tfactor, 1, d.textureFactor);
+    f.Uniform1i(ffu_.specular, d.specular);
+    f.Uniform2i(ffu_.alphaTest, d.alphaTest[0], d.alphaTest[1]);
   } else {
-    f.DrawArrays(mode, 0, static_cast<GLsizei>(count));
+    // Constants go to the program only when they differ from what it was
+    // given last.
+    const bool sameProgram = uploadedProgram_ == d.program;
+    uploadedProgram_ = d.program;
+    auto upload = [&](GLint location, std::uint32_t count, const void* bytes, std::vector<float>& uploaded) {
+      if (!count) return;
+      const std::size_t floats = std::size_t(count) * 4;
+      if (sameProgram && uploaded.size() == floats && std::memcmp(uploaded.data(), bytes, floats * 4) == 0) return;
+      f.Uniform4fv(location, static_cast<GLsizei>(count), static_cast<const float*>(bytes));
+      uploaded.resize(floats);
+      std::memcpy(uploaded.data(), bytes, floats * 4);
+    };
+    upload(d.vertexConstants, d.vertexConstantCount, vsBytes, uploadedVertexConstants_);
+    upload(d.pixelConstants, d.pixelConstantCount, psBytes, uploadedPixelConstants_);
+    if (d.clipFixLocation >= 0) f.Uniform4fv(d.clipFixLocation, 1, d.clipFix);
+  }
+
+  f.Viewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+  f.DepthRange(d.depthNear, d.depthFar);
+  if (d.scissor) {
+    f.Enable(GL_SCISSOR_TEST);
+    f.Scissor(d.scissorBox[0], d.scissorBox[1], d.scissorBox[2], d.scissorBox[3]);
+  } else {
+    f.Disable(GL_SCISSOR_TEST);
+  }
+
+  const RecordedStates& s = d.states;
+  if (s.blend) {
+    f.Enable(GL_BLEND);
+    f.BlendFuncSeparate(s.srcRgb, s.dstRgb, s.srcAlpha, s.dstAlpha);
+    f.BlendEquationSeparate(s.opRgb, s.opAlpha);
+  } else {
+    f.Disable(GL_BLEND);
+  }
+  if (s.depthTest) {
+    f.Enable(GL_DEPTH_TEST);
+    f.DepthFunc(s.depthFunc);
+    f.DepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  } else {
+    f.Disable(GL_DEPTH_TEST);
+  }
+  f.Disable(GL_STENCIL_TEST);
+  f.FrontFace(GL_CCW);
+  if (s.cull) {
+    f.Enable(GL_CULL_FACE);
+    f.CullFace(s.cullFace);
+  } else {
+    f.Disable(GL_CULL_FACE);
+  }
+  f.ColorMask(s.colourMask & 1 ? GL_TRUE : GL_FALSE, s.colourMask & 2 ? GL_TRUE : GL_FALSE,
+              s.colourMask & 4 ? GL_TRUE : GL_FALSE, s.colourMask & 8 ? GL_TRUE : GL_FALSE);
+  f.PolygonMode(GL_FRONT_AND_BACK, s.polygonMode);
+
+  for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
+    RecordedSampler r;
+    std::memcpy(&r, static_cast<const std::uint8_t*>(samplerBytes) + i * sizeof r, sizeof r);
+    f.ActiveTexture(GL_TEXTURE0 + i);
+    f.BindTexture(GL_TEXTURE_2D, r.texture);
+    GLuint sampler = samplers_[i];
+    f.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, r.minFilter);
+    f.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, r.magFilter);
+    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, r.wrapS);
+    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, r.wrapT);
+    f.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, r.border);
+    f.BindSampler(i, sampler);
+  }
+  f.ActiveTexture(GL_TEXTURE0);
+
+  if (d.indexType) {
+    f.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    f.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indexBytes), indexBytes, GL_STREAM_DRAW);
+    f.DrawElements(d.mode, static_cast<GLsizei>(d.count), d.indexType, nullptr);
+  } else {
+    f.DrawArrays(d.mode, 0, static_cast<GLsizei>(d.count));
   }
   f.BindVertexArray(0);
-  return D3D_OK;
 }
 
 void Device::TraceDraw(const void* vertices, UINT stride) {
@@ -396,28 +536,48 @@ void Device::TraceDraw(const void* vertices, UINT stride) {
   RecordDraw(r);
 }
 
-HRESULT Device::DrawFixedFunction(UINT stride) {
-  auto& f = ctx_->f;
+namespace {
+
+RecordedAttrib BufferAttrib(GLuint location, GLint size, GLenum type, bool normalised, UINT offset) {
+  RecordedAttrib a;
+  Zero(a);
+  a.location = location;
+  a.fromBuffer = 1;
+  a.size = size;
+  a.type = type;
+  a.normalised = normalised ? 1 : 0;
+  a.offset = offset;
+  return a;
+}
+
+RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float w) {
+  RecordedAttrib a;
+  Zero(a);
+  a.location = location;
+  a.value[0] = x;
+  a.value[1] = y;
+  a.value[2] = z;
+  a.value[3] = w;
+  return a;
+}
+
+}  // namespace
+
+HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
   if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
   UINT offset = 16;
-  GLsizei s = static_cast<GLsizei>(stride);
-  for (GLuint i = 0; i < 8; ++i) f.DisableVertexAttribArray(i);
-  f.EnableVertexAttribArray(0);
-  f.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, s, nullptr);
-  auto at = [](UINT o) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(o)); };
+  attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
   if (fvf_ & D3DFVF_DIFFUSE) {
-    f.EnableVertexAttribArray(1);
-    f.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, at(offset));
+    attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
     offset += 4;
   } else {
-    f.VertexAttrib4f(1, 1, 1, 1, 1);
+    attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
   }
   if (fvf_ & D3DFVF_SPECULAR) {
-    f.EnableVertexAttribArray(2);
-    f.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, at(offset));
+    attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
     offset += 4;
   } else {
-    f.VertexAttrib4f(2, 0, 0, 0, 0);
+    attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
   }
   UINT sets = (fvf_ >> 8) & 0xF;
   UINT texOffset[2] = {0, 0};
@@ -429,94 +589,86 @@ HRESULT Device::DrawFixedFunction(UINT stride) {
   // The second stage reads the first coordinates when there is only one set.
   for (GLuint a = 0; a < 2; ++a) {
     if (sets == 0) {
-      f.VertexAttrib4f(3 + a, 0, 0, 0, 1);
+      attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
       continue;
     }
-    f.EnableVertexAttribArray(3 + a);
-    f.VertexAttribPointer(3 + a, 2, GL_FLOAT, GL_FALSE, s, at(texOffset[a < sets ? a : 0]));
+    attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
   }
   if (offset > stride) return D3DERR_INVALIDCALL;
 
-  f.UseProgram(ffProgram_);
-  f.Uniform2f(ffu_.target, static_cast<float>(renderTarget_->width), static_cast<float>(renderTarget_->height));
-  GLint colour[8], alpha[8];
+  d.program = ffProgram_;
+  d.fixedFunction = 1;
+  d.targetSize[0] = static_cast<float>(renderTarget_->width);
+  d.targetSize[1] = static_cast<float>(renderTarget_->height);
   for (int st = 0; st < 2; ++st) {
     const DWORD* t = stageStates_[st];
-    colour[st * 4] = static_cast<GLint>(t[D3DTSS_COLOROP]);
-    colour[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
-    colour[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
-    colour[st * 4 + 3] = 0;
-    alpha[st * 4] = static_cast<GLint>(t[D3DTSS_ALPHAOP]);
-    alpha[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
-    alpha[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
-    alpha[st * 4 + 3] = 0;
+    d.colourOps[st * 4] = static_cast<GLint>(t[D3DTSS_COLOROP]);
+    d.colourOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
+    d.colourOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
+    d.alphaOps[st * 4] = static_cast<GLint>(t[D3DTSS_ALPHAOP]);
+    d.alphaOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
+    d.alphaOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
   }
-  f.Uniform4iv(ffu_.color, 2, colour);
-  f.Uniform4iv(ffu_.alpha, 2, alpha);
-  f.Uniform4fv(ffu_.tfactor, 1, ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]).data());
-  f.Uniform1i(ffu_.specular, renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0);
-  GLint test = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
-  f.Uniform2i(ffu_.alphaTest, test, static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF));
+  auto factor = ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]);
+  std::copy(factor.begin(), factor.end(), d.textureFactor);
+  d.specular = renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0;
+  d.alphaTest[0] = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
+  d.alphaTest[1] = static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF);
 
   // Pre-transformed vertices are in target pixels; the viewport clips them.
-  f.Viewport(0, 0, static_cast<GLsizei>(renderTarget_->width), static_cast<GLsizei>(renderTarget_->height));
-  f.DepthRange(0.0, 1.0);
-  f.Enable(GL_SCISSOR_TEST);
-  f.Scissor(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y), static_cast<GLsizei>(viewport_.Width),
-            static_cast<GLsizei>(viewport_.Height));
-  ApplyRenderStates();
-  ApplySamplers(2, false);
+  d.viewport[2] = static_cast<GLint>(renderTarget_->width);
+  d.viewport[3] = static_cast<GLint>(renderTarget_->height);
+  d.depthNear = 0.0f;
+  d.depthFar = 1.0f;
+  d.scissor = 1;
+  d.scissorBox[0] = static_cast<GLint>(viewport_.X);
+  d.scissorBox[1] = static_cast<GLint>(viewport_.Y);
+  d.scissorBox[2] = static_cast<GLint>(viewport_.Width);
+  d.scissorBox[3] = static_cast<GLint>(viewport_.Height);
+  ResolveSamplers(2, false, samplerRecord_);
   return D3D_OK;
 }
 
-HRESULT Device::DrawProgram(UINT stride) {
-  auto& f = ctx_->f;
+HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   if (!declaration_) return D3DERR_INVALIDCALL;
-  GLsizei s = static_cast<GLsizei>(stride);
-  for (GLuint i = 0; i < 16; ++i) f.DisableVertexAttribArray(i);
   for (const auto& input : program_.inputs) {
-    if (input.location >= 0) f.VertexAttrib4f(static_cast<GLuint>(input.location), 0, 0, 0, 1);
+    if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
   }
   for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
     ElementFormat fmt = FormatOf(e.Type);
     if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
     for (const auto& input : program_.inputs) {
       if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
-      auto loc = static_cast<GLuint>(input.location);
-      f.EnableVertexAttribArray(loc);
-      f.VertexAttribPointer(loc, fmt.size, fmt.type, fmt.normalised, s,
-                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(e.Offset)));
+      attribs_.push_back(
+          BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type, fmt.normalised == GL_TRUE, e.Offset));
     }
   }
-  f.UseProgram(program_.program);
-  const bool upload = uploadedProgram_ != program_.program || uploadedVersion_ != constantsVersion_;
-  uploadedProgram_ = program_.program;
-  uploadedVersion_ = constantsVersion_;
-  if (upload && program_.vertexConstants >= 0 && program_.vertexConstantCount) {
-    f.Uniform4fv(program_.vertexConstants,
-                 static_cast<GLsizei>(std::min<unsigned>(program_.vertexConstantCount, kVertexConstants)),
-                 vsConstants_);
+  d.program = program_.program;
+  if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
+    d.vertexConstants = program_.vertexConstants;
+    d.vertexConstantCount = std::min<unsigned>(program_.vertexConstantCount, kVertexConstants);
   }
-  if (upload && program_.pixelConstants >= 0 && program_.pixelConstantCount) {
-    f.Uniform4fv(program_.pixelConstants,
-                 static_cast<GLsizei>(std::min<unsigned>(program_.pixelConstantCount, kPixelConstants)),
-                 psConstants_);
+  if (program_.pixelConstants >= 0 && program_.pixelConstantCount) {
+    d.pixelConstants = program_.pixelConstants;
+    d.pixelConstantCount = std::min<unsigned>(program_.pixelConstantCount, kPixelConstants);
   }
+  d.clipFixLocation = program_.clipFix;
   if (program_.clipFix >= 0) {
-    f.Uniform4f(program_.clipFix, 1.0f / static_cast<float>(viewport_.Width),
-                1.0f / static_cast<float>(viewport_.Height), 0.0f, 0.0f);
+    d.clipFix[0] = 1.0f / static_cast<float>(viewport_.Width);
+    d.clipFix[1] = 1.0f / static_cast<float>(viewport_.Height);
   }
-  f.Viewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y), static_cast<GLsizei>(viewport_.Width),
-             static_cast<GLsizei>(viewport_.Height));
-  f.DepthRange(viewport_.MinZ, viewport_.MaxZ);
-  f.Disable(GL_SCISSOR_TEST);
-  ApplyRenderStates();
+  d.viewport[0] = static_cast<GLint>(viewport_.X);
+  d.viewport[1] = static_cast<GLint>(viewport_.Y);
+  d.viewport[2] = static_cast<GLint>(viewport_.Width);
+  d.viewport[3] = static_cast<GLint>(viewport_.Height);
+  d.depthNear = viewport_.MinZ;
+  d.depthFar = viewport_.MaxZ;
   // Only the stages the program samples need their textures and states.
   unsigned stages = 0;
   for (unsigned i = 0; i < 16; ++i) {
     if (program_.samplers[i] >= 0) stages = i + 1;
   }
-  ApplySamplers(stages, true);
+  ResolveSamplers(stages, true, samplerRecord_);
   return D3D_OK;
 }
 
@@ -552,6 +704,7 @@ bool WithContext(IDirect3DDevice9* device, const std::function<void()>& work) {
   bool ok = s->ctx->MakeCurrent();
   bb->Release();
   if (!ok) return false;
+  d->BeforeOutsideGl();
   work();
   return true;
 }

@@ -78,6 +78,9 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
 
 void Device::ForgetShader(const plat::hlsl::ShaderBlob* blob) {
   if (!programs_) return;
+  // Recorded draws may use the programs about to be deleted, and a later
+  // program may be given a deleted one's name.
+  BeforeOutsideGl();
   programs_->Forget(blob);
   // The program in use may have been one of them.
   shadersDirty_ = true;

@@ -30,6 +30,8 @@ struct Seams {
   bool capture = false;
   bool pacing = true;
   int shown = 0;
+  int drawn = 0;
+  int skipped = 0;
   bool haveCapture = false;
   std::vector<D3DCOLOR> capturePixels;
   UINT captureWidth = 0, captureHeight = 0;
@@ -182,6 +184,21 @@ void ResetTestState() {
 void CountShownFrame() {
   std::lock_guard<std::mutex> lock(S().mutex);
   ++S().shown;
+}
+
+void CountFrame(bool drawn) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  ++(drawn ? S().drawn : S().skipped);
+}
+
+int DrawnFrames() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().drawn;
+}
+
+int SkippedFrames() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  return S().skipped;
 }
 
 int ShownFrames() {
