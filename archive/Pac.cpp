@@ -16,6 +16,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include <libdeflate.h>
+
 #include "ErrorLog.h"
 #include "PacThreads.h"
 #include "shell.h"
@@ -41,6 +43,9 @@ constexpr std::uint64_t kDataRecordBytes = 12;
 // Below this much compressed input per thread, starting a thread costs more
 // than it saves.
 constexpr std::uint64_t kCompBytesPerThread = 64 * 1024;
+// Streams shorter than this share their pages with their neighbours too
+// often for giving them back to be worth a system call.
+constexpr std::uint64_t kDropFrom = 8 * 1024;
 
 // Deflate's densest code is a 258-byte match in two bits, 1032 bytes per
 // input byte; a size beyond that (and a little slack) is a lie, and trusting it
@@ -110,20 +115,44 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// One zlib stream, reset between inputs instead of set up and torn down for
-// each of thousands of members. The result is uncompress's: success only when
-// the stream ends within the output buffer.
+// Inflates one whole stream into a buffer of known size. libdeflate does the
+// work; whatever it does not accept goes to zlib, whose verdict is the
+// result, exactly uncompress's: success only when the stream ends within the
+// output buffer (bytes after the stream are ignored), with the length it
+// produced. The zlib stream is made on first need and reset between inputs.
 class Inflater {
  public:
-  Inflater() { ready_ = inflateInit(&zs_) == Z_OK; }
+  Inflater() : fast_(libdeflate_alloc_decompressor()) {}
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
   ~Inflater() {
-    if (ready_) inflateEnd(&zs_);
+    if (zlibReady_) inflateEnd(&zs_);
+    libdeflate_free_decompressor(fast_);
   }
 
   bool Run(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
-    if (!ready_ || inflateReset(&zs_) != Z_OK) return false;
+    if (fast_) {
+      std::size_t in = 0;
+      std::size_t out = 0;
+      // SUCCESS is a whole stream that fits, its checksum right. Its other
+      // results (bad data, no room) say nothing zlib would not say better.
+      if (libdeflate_zlib_decompress_ex(fast_, src, srcLen, dst, dstLen, &in, &out) == LIBDEFLATE_SUCCESS) {
+        produced = static_cast<UINT32>(out);
+        return true;
+      }
+    }
+    return RunZlib(src, srcLen, dst, dstLen, produced);
+  }
+
+ private:
+  bool RunZlib(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    produced = 0;
+    if (!zlibReady_) {
+      if (inflateInit(&zs_) != Z_OK) return false;
+      zlibReady_ = true;
+    } else if (inflateReset(&zs_) != Z_OK) {
+      return false;
+    }
     BYTE none = 0;  // zlib wants somewhere to write even when there is no room
     zs_.next_in = const_cast<Bytef*>(src);
     zs_.avail_in = srcLen;
@@ -134,9 +163,9 @@ class Inflater {
     return r == Z_STREAM_END;
   }
 
- private:
+  libdeflate_decompressor* fast_;
   z_stream zs_{};
-  bool ready_ = false;
+  bool zlibReady_ = false;
 };
 
 // Room for every member of a large archive in one mapping, aligned and
@@ -202,6 +231,18 @@ struct MemberJob {
   std::exception_ptr error;       // what allocating `own` threw
 };
 
+// Gives back the mapped file's pages under a member's stream once it has been
+// inflated, so the load peaks near the inflated size rather than file plus
+// inflated. The pages stay in the page cache: a neighbouring stream that
+// shares an edge page, or another record naming the same stream, faults it
+// back in cheaply and reads the same bytes.
+void DropFilePages(const BYTE* file, const MemberJob& job) {
+  constexpr std::uintptr_t kPage = 4096;
+  auto from = reinterpret_cast<std::uintptr_t>(file + job.offset) & ~(kPage - 1);
+  auto to = (reinterpret_cast<std::uintptr_t>(file + job.offset) + job.compSize + kPage - 1) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
@@ -215,6 +256,7 @@ void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
   } catch (...) {
     job.error = std::current_exception();
   }
+  if (job.compSize >= kDropFrom) DropFilePages(file, job);
 }
 
 // Inflates jobs[0 .. count-1] on up to as many threads as there are cores.

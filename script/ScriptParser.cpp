@@ -43,11 +43,43 @@ constexpr std::array<KeywordEntry, 15> kKeywords = {{
 constexpr std::size_t kArgColumn = 5;
 constexpr std::size_t kMaxSlots = 12;
 
-const KeywordEntry* FindKeyword(std::wstring_view line) {
-  for (const KeywordEntry& k : kKeywords) {
-    if (line.find(k.text) != std::wstring_view::npos) return &k;
+// The position in kKeywords of the keyword that starts at p[0..2], or -1.
+int KeywordAt(const wchar_t* p) {
+  switch (p[0]) {
+    case L'i': return p[1] == L'm' && p[2] == L'g' ? 0 : -1;
+    case L'm': return p[1] == L's' && p[2] == L'g' ? 1 : -1;
+    case L's':
+      if (p[1] == L'n' && p[2] == L'd') return 2;
+      return p[1] == L'i' && p[2] == L'd' ? 10 : -1;
+    case L'c': return p[1] == L'o' && p[2] == L'm' ? 3 : -1;
+    case L'e':
+      if (p[1] != L'f') return -1;
+      return p[2] == L'f' ? 4 : p[2] == L'p' ? 5 : p[2] == L'c' ? 6 : -1;
+    case L'[':
+      if (p[2] != L']') return -1;
+      return p[1] == L'd' ? 7 : p[1] == L'o' ? 8 : p[1] == L'i' ? 9 : -1;
+    case L'<':
+      if (p[2] != L'>') return -1;
+      return p[1] == L't' ? 11 : p[1] == L'c' ? 12 : -1;
+    case L'g':
+      if (p[1] == L'i' && p[2] == L'd') return 13;
+      return p[1] == L't' && p[2] == L'r' ? 14 : -1;
+    default: return -1;
   }
-  return nullptr;
+}
+
+// One walk over the line finds every keyword that occurs in it; the one
+// earliest in the table wins, as if each were searched for in turn.
+const KeywordEntry* FindKeyword(std::wstring_view line) {
+  int best = static_cast<int>(kKeywords.size());
+  for (std::size_t i = 0; i + 3 <= line.size(); ++i) {
+    const int k = KeywordAt(line.data() + i);
+    if (k >= 0 && k < best) {
+      best = k;
+      if (best == 0) break;
+    }
+  }
+  return best < static_cast<int>(kKeywords.size()) ? &kKeywords[static_cast<std::size_t>(best)] : nullptr;
 }
 
 // The token slots of one line. Slots never filled stay empty, which reads
@@ -261,15 +293,18 @@ void ParseLine(ScriptBlock& block, std::wstring_view line, const std::vector<Ima
 
 bool IsFieldSet(std::wstring_view token) { return token != L"-1"; }
 
-void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
-                     const std::vector<std::wstring>& lines) {
-  if (lineIndex >= lines.size()) return;
-  const std::wstring& line = lines[lineIndex];
+void ParseScriptLine(ScriptBlock& block, std::wstring_view line, const std::vector<ImageSet>& imageSets) {
   try {
     ParseLine(block, line, imageSets);
   } catch (const std::exception&) {
     // The line keeps its "\n", so the entry ends with an empty log line.
-    WriteErr(L"Line: " + line);
+    WriteErr(std::wstring(L"Line: ").append(line));
     throw;
   }
+}
+
+void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
+                     const std::vector<std::wstring>& lines) {
+  if (lineIndex >= lines.size()) return;
+  ParseScriptLine(block, std::wstring_view(lines[lineIndex]), imageSets);
 }

@@ -20,3 +20,6 @@ bool IsFieldSet(std::wstring_view token);
 // "Line: " + the line and the exception goes on to the caller.
 void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
                      const std::vector<std::wstring>& lines);
+// The same for one line held elsewhere, as the scene loader holds a file's
+// lines: views into one widened copy of the file.
+void ParseScriptLine(ScriptBlock& block, std::wstring_view line, const std::vector<ImageSet>& imageSets);
