@@ -43,9 +43,6 @@ constexpr std::uint64_t kDataRecordBytes = 12;
 // Below this much compressed input per thread, starting a thread costs more
 // than it saves.
 constexpr std::uint64_t kCompBytesPerThread = 64 * 1024;
-// Streams shorter than this share their pages with their neighbours too
-// often for giving them back to be worth a system call.
-constexpr std::uint64_t kDropFrom = 8 * 1024;
 
 // Deflate's densest code is a 258-byte match in two bits, 1032 bytes per
 // input byte; a size beyond that (and a little slack) is a lie, and trusting it
@@ -231,19 +228,27 @@ struct MemberJob {
   std::exception_ptr error;       // what allocating `own` threw
 };
 
-// Gives back the mapped file's pages under a member's stream once it has been
-// inflated, so the load peaks near the inflated size rather than file plus
-// inflated. The pages stay in the page cache: a neighbouring stream that
-// shares an edge page, or another record naming the same stream, faults it
-// back in cheaply and reads the same bytes.
-void DropFilePages(const BYTE* file, const MemberJob& job) {
+// Gives back the mapped file's pages around a member's stream once it has
+// been inflated, so the load peaks near the inflated size rather than file
+// plus inflated. Reading a stream maps more than its own pages: each fault
+// also maps the cached pages around it, in aligned windows of 64 KiB by
+// default, and members are not inflated in file order; so the whole windows
+// its reading touched go. They stay in the page cache: a neighbour still to
+// be inflated, or another record naming the same stream, faults them back in
+// cheaply and reads the same bytes.
+void DropFilePages(const BYTE* file, std::uint64_t fileSize, const MemberJob& job) {
+  constexpr std::uintptr_t kWindow = 64 * 1024;
+  auto from = reinterpret_cast<std::uintptr_t>(file + job.offset) & ~(kWindow - 1);
+  auto to = (reinterpret_cast<std::uintptr_t>(file + job.offset) + job.compSize + kWindow - 1) & ~(kWindow - 1);
+  // Never past the mapping, whose ends a window may overhang: what lies
+  // beyond is not ours.
   constexpr std::uintptr_t kPage = 4096;
-  auto from = reinterpret_cast<std::uintptr_t>(file + job.offset) & ~(kPage - 1);
-  auto to = (reinterpret_cast<std::uintptr_t>(file + job.offset) + job.compSize + kPage - 1) & ~(kPage - 1);
+  from = std::max(from, reinterpret_cast<std::uintptr_t>(file));
+  to = std::min(to, (reinterpret_cast<std::uintptr_t>(file) + fileSize + kPage - 1) & ~(kPage - 1));
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
+void InflateOne(const BYTE* file, std::uint64_t fileSize, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
       job.own.reset(new BYTE[job.rawSize]);
@@ -256,13 +261,13 @@ void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
   } catch (...) {
     job.error = std::current_exception();
   }
-  if (job.compSize >= kDropFrom) DropFilePages(file, job);
+  DropFilePages(file, fileSize, job);
 }
 
 // Inflates jobs[0 .. count-1] on up to as many threads as there are cores.
 // Once a member has failed, later ones are no longer worth doing: the load
 // stops at the first failure in file order, so only the earlier ones count.
-void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t count) {
+void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>& jobs, std::size_t count) {
   if (count == 0) return;
   unsigned threads = pac::LoadThreads();
   if (threads == 0) {
@@ -276,7 +281,7 @@ void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t coun
   if (threads <= 1) {
     Inflater inflater;
     for (std::size_t i = 0; i < count; ++i) {
-      InflateOne(file, inflater, jobs[i]);
+      InflateOne(file, fileSize, inflater, jobs[i]);
       if (!jobs[i].inflated) return;
     }
     return;
@@ -297,7 +302,7 @@ void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t coun
       if (k >= count) return;
       std::size_t i = order[k];
       if (i > firstFailure.load(std::memory_order_relaxed)) continue;
-      InflateOne(file, inflater, jobs[i]);
+      InflateOne(file, fileSize, inflater, jobs[i]);
       if (!jobs[i].inflated) {
         std::size_t seen = firstFailure.load(std::memory_order_relaxed);
         while (i < seen && !firstFailure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -420,7 +425,7 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
       at += jobs[i].rawSize;
     }
   }
-  InflateAll(file, jobs, toInflate);
+  InflateAll(file, size, jobs, toInflate);
   members.reserve(members.size() + toInflate);
 
   // Insert in file order, as far as the first failure.

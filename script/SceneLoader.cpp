@@ -118,28 +118,6 @@ std::vector<T> Tight(std::vector<T>& from) {
   return to;
 }
 
-// Moves the closed scratch block into `b` with every list sized to its
-// records, so the loaded script holds no spare capacity, while the scratch
-// keeps its storage for the next block.
-void TakeBlock(ScriptBlock& scratch, ScriptBlock& b) {
-  b.messages = Tight(scratch.messages);
-  b.images = Tight(scratch.images);
-  b.posImages = Tight(scratch.posImages);
-  b.sounds = Tight(scratch.sounds);
-  b.effects = Tight(scratch.effects);
-  b.moves = Tight(scratch.moves);
-  b.colourChanges = Tight(scratch.colourChanges);
-  b.next = std::move(scratch.next);
-  b.transition = scratch.transition;
-  b.rightClickBack = scratch.rightClickBack;
-  b.stopSkip = scratch.stopSkip;
-  b.backTarget = std::move(scratch.backTarget);
-  b.altNext = std::move(scratch.altNext);
-  b.label = std::move(scratch.label);
-  b.groupNames = Tight(scratch.groupNames);
-  scratch.Reset();
-}
-
 // Makes room for every block the files can hold (one per line that begins
 // with "{"), so that a long script is neither moved while its list grows
 // nor left with spare capacity. Files that are missing are left to the load.
@@ -189,31 +167,58 @@ PassResult CollectImageSets(const std::vector<std::wstring_view>& lines, std::ve
   return PassResult::Done;
 }
 
+// Gives each of a block's lists the room its lines will fill, so the loaded
+// script holds no spare capacity and no record is moved while a list grows.
+void ReserveLists(ScriptBlock& block, const std::vector<std::wstring_view>& lines, std::size_t first,
+                  const std::vector<ImageSet>& imageSets) {
+  ScriptLineCounts n;
+  for (std::size_t i = first; i < lines.size() && lines[i][0] != L'{'; ++i) {
+    CountScriptLine(lines[i], imageSets, n);
+    if (lines[i][0] == L'}') break;
+  }
+  block.messages.reserve(n.messages);
+  block.images.reserve(n.images);
+  block.posImages.reserve(n.posImages);
+  block.sounds.reserve(n.sounds);
+  block.effects.reserve(n.effects);
+  block.moves.reserve(n.moves);
+  block.colourChanges.reserve(n.colourChanges);
+  block.groupNames.reserve(n.groupNames);
+}
+
 // Blocks: "{" is the header, a line beginning with "}" closes after it has
-// been parsed. Unclosed blocks are dropped.
+// been parsed. Each block is parsed where it will stay, at the end of
+// `blocks`; one that is not closed (or whose load fails) is taken off again.
 PassResult CollectBlocks(const std::vector<std::wstring_view>& lines, const std::vector<ImageSet>& imageSets,
                          std::vector<ScriptBlock>& blocks, heappages::BulkHeap& heap) {
-  ScriptBlock scratch;
   bool open = false;
-  for (std::size_t c = 0; c < lines.size(); ++c) {
-    if (lines[c][0] == L'{') {
-      if (open) return PassResult::NestedOpener;
-      ReadHeader(scratch, lines[c]);
-      open = true;
-      if (c + 1 >= lines.size()) break;  // the block's first line does not exist
-      ++c;
-    } else if (!open) {
-      continue;
+  try {
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+      if (lines[c][0] == L'{') {
+        if (open) {
+          blocks.pop_back();
+          return PassResult::NestedOpener;
+        }
+        ScriptBlock& opened = blocks.emplace_back();
+        open = true;
+        ReadHeader(opened, lines[c]);
+        if (c + 1 >= lines.size()) break;  // the block's first line does not exist
+        ++c;
+        ReserveLists(opened, lines, c, imageSets);
+      } else if (!open) {
+        continue;
+      }
+      ParseScriptLine(blocks.back(), lines[c], imageSets);
+      if (lines[c][0] == L'}') {
+        open = false;
+        heap.Grown();
+      }
     }
-    ParseScriptLine(scratch, lines[c], imageSets);
-    if (lines[c][0] == L'}') {
-      ScriptBlock closed;
-      TakeBlock(scratch, closed);
-      blocks.push_back(std::move(closed));
-      open = false;
-      heap.Grown();
-    }
+  } catch (...) {
+    if (open) blocks.pop_back();
+    throw;
   }
+  if (open) blocks.pop_back();
   return PassResult::Done;
 }
 
