@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -15,8 +16,11 @@ namespace heappages {
 
 namespace {
 constexpr std::uintptr_t kHugePage = 2u << 20;
-// How far the heap grows beyond each request while a bulk load runs.
-constexpr int kBulkTopPad = 64 << 20;
+// Loads expected to allocate less than this gain too little to be worth a
+// thread and huge pages.
+constexpr std::size_t kBulkFrom = 32u << 20;
+// How far the heap grows beyond each request while a bulk load runs, at most.
+constexpr std::size_t kMaxTopPad = 64u << 20;
 // malloc's own step, restored afterwards.
 constexpr int kDefaultTopPad = 128 << 10;
 
@@ -31,8 +35,11 @@ std::pair<char*, std::size_t> HugePagesInside(void* p, std::size_t n) {
 }
 }  // namespace
 
-BulkHeap::BulkHeap() : preparedTo_(HeapEnd()) {
-  mallopt(M_TOP_PAD, kBulkTopPad);
+BulkHeap::BulkHeap(std::size_t expected) : preparedTo_(HeapEnd()) {
+  if (expected < kBulkFrom) return;
+  active_ = true;
+  budget_ = expected;
+  mallopt(M_TOP_PAD, static_cast<int>(std::min(kMaxTopPad, expected / 4)));
   try {
     filler_ = std::thread([this] { Fill(); });
   } catch (const std::system_error&) {
@@ -41,6 +48,7 @@ BulkHeap::BulkHeap() : preparedTo_(HeapEnd()) {
 }
 
 BulkHeap::~BulkHeap() {
+  if (!active_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -51,10 +59,14 @@ BulkHeap::~BulkHeap() {
 }
 
 void BulkHeap::Prepare(void* p, std::size_t n) {
+  if (!active_) return;
   auto [from, length] = HugePagesInside(p, n);
   if (!length) return;
   madvise(from, length, MADV_HUGEPAGE);
-  if (!filler_.joinable()) return;
+  // Faulting in what the load will not use would only cost memory.
+  length = std::min(length, budget_ & ~static_cast<std::size_t>(kHugePage - 1));
+  budget_ -= length;
+  if (!filler_.joinable() || !length) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.emplace_back(from, length);
@@ -63,6 +75,7 @@ void BulkHeap::Prepare(void* p, std::size_t n) {
 }
 
 void BulkHeap::Grown() {
+  if (!active_) return;
   char* end = HeapEnd();
   if (end == reinterpret_cast<char*>(-1) || end <= preparedTo_) return;
   // The step just added is the heap's free top: nothing has been written

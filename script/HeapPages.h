@@ -19,7 +19,9 @@ namespace heappages {
 
 class BulkHeap {
  public:
-  BulkHeap();
+  // `expected`: about how many bytes the load will allocate. Small loads
+  // are left alone, and no more than that is faulted in ahead.
+  explicit BulkHeap(std::size_t expected);
   ~BulkHeap();
   BulkHeap(const BulkHeap&) = delete;
   BulkHeap& operator=(const BulkHeap&) = delete;
@@ -34,6 +36,8 @@ class BulkHeap {
  private:
   void Fill();
 
+  bool active_ = false;
+  std::size_t budget_ = 0;  // bytes still to be faulted in ahead
   char* preparedTo_ = nullptr;
   std::mutex mutex_;
   std::condition_variable wake_;

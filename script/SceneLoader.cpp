@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::size_t kHeaderTokens = 7;
+// Roughly what a loaded script holds per byte of its text.
+constexpr std::size_t kHeldPerTextByte = 16;
 
 void ReadHeader(ScriptBlock& block, std::wstring_view line);
 
@@ -121,15 +123,19 @@ std::vector<T> Tight(std::vector<T>& from) {
 // Makes room for every block the files can hold (one per line that begins
 // with "{"), so that a long script is neither moved while its list grows
 // nor left with spare capacity. Files that are missing are left to the load.
-void ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names, std::vector<ScriptBlock>& blocks) {
+// Returns the size of the files' text.
+std::size_t ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names,
+                          std::vector<ScriptBlock>& blocks) {
   std::size_t openers = 0;
+  std::size_t text = 0;
   for (const std::string& name : names) {
     const BYTE* data = nullptr;
     UINT32 size = 0;
     if (!txtPac.Get(L"Txt\\" + WidenLine(name), &data, &size)) continue;
-    const char* text = reinterpret_cast<const char*>(data);
-    const char* end = text + size;
-    for (const char* line = text; line < end;) {
+    text += size;
+    const char* begin = reinterpret_cast<const char*>(data);
+    const char* end = begin + size;
+    for (const char* line = begin; line < end;) {
       if (*line == '{') ++openers;
       const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
       if (!lf) break;
@@ -137,6 +143,7 @@ void ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names, st
     }
   }
   blocks.reserve(blocks.size() + openers);
+  return text;
 }
 
 enum class PassResult { Done, NestedOpener };
@@ -263,11 +270,12 @@ bool LoadScenes(std::vector<ScriptBlock>& blocks, std::vector<ImageSet>& imageSe
     std::vector<std::string> names;
     SplitLines(data, size, names);
 
-    // The records about to be made are many and small; the heap they go to
-    // is given large pages as it grows, and so is the block list.
-    heappages::BulkHeap heap;
     const std::size_t kept = blocks.size();
-    ReserveBlocks(txtPac, names, blocks);
+    const std::size_t textBytes = ReserveBlocks(txtPac, names, blocks);
+    // The records about to be made are many and small, together about
+    // sixteen times the text (wide characters, fixed-size records): the heap
+    // they go to is prepared as it grows, and so is the block list.
+    heappages::BulkHeap heap(textBytes * kHeldPerTextByte);
     heap.Prepare(blocks.data() + kept, (blocks.capacity() - kept) * sizeof(ScriptBlock));
     WideLines lines;
     for (std::size_t k = 0; k < names.size(); ++k) {

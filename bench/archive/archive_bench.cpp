@@ -4,6 +4,10 @@
 // place.
 // - "ratio": the fastest load's time over the fastest such run divided among
 //   the cores the load uses. Below 1.0 the load beats zlib on every core.
+// - "cpu_ratio": the load's CPU time on all its threads over zlib's on its
+//   one. Below 1.0 the load does less work than zlib would, so on cores left
+//   free for it the load beats zlib on every core; unlike "ratio" it holds
+//   on a machine busy with other work.
 // - "rss_peak_MiB": the high-water mark of a freshly started process that
 //   does nothing but the load (the program's own few MiB included), against
 //   "rss_goal_MiB", 1.2 x the inflated size.
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -214,6 +219,12 @@ const Archive& TheArchive(std::uint64_t inflatedMiB) {
 
 unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct Record {
   std::uint32_t offset, comp, raw;
 };
@@ -243,7 +254,9 @@ class Baseline {
     close(fd_);
   }
 
-  double Seconds() {
+  // Wall seconds; `cpuSeconds` gets this thread's CPU time.
+  double Seconds(double* cpuSeconds = nullptr) {
+    const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     auto start = std::chrono::steady_clock::now();
     std::uint8_t* at = out_.data();
     for (const Record& r : records_) {
@@ -251,6 +264,7 @@ class Baseline {
       if (uncompress(at, &len, file_ + r.offset, r.comp) != Z_OK) std::abort();
       at += r.raw;
     }
+    if (cpuSeconds) *cpuSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -262,18 +276,24 @@ class Baseline {
   std::vector<std::uint8_t> out_;
 };
 
-std::map<std::uint64_t, double> g_baselineSeconds;
+struct BaselineTimes {
+  double wall = 0;
+  double cpu = 0;
+};
+std::map<std::uint64_t, BaselineTimes> g_baseline;
 
 void BM_SingleThreadZlibInflate(benchmark::State& state) {
   const Archive& a = TheArchive(static_cast<std::uint64_t>(state.range(0)));
   Baseline baseline(a);
-  double best = 1e9;
+  BaselineTimes best{1e9, 1e9};
   for (auto _ : state) {
-    double s = baseline.Seconds();
-    best = std::min(best, s);
+    double cpu = 0;
+    double s = baseline.Seconds(&cpu);
+    best.wall = std::min(best.wall, s);
+    best.cpu = std::min(best.cpu, cpu);
     state.SetIterationTime(s);
   }
-  g_baselineSeconds[a.inflatedBytes] = best;
+  g_baseline[a.inflatedBytes] = best;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
 }
 BENCHMARK(BM_SingleThreadZlibInflate)
@@ -286,14 +306,17 @@ BENCHMARK(BM_SingleThreadZlibInflate)
 
 void BM_ArchiveLoad(benchmark::State& state) {
   const Archive& a = TheArchive(static_cast<std::uint64_t>(state.range(0)));
-  double& baseline = g_baselineSeconds[a.inflatedBytes];
-  if (baseline == 0) baseline = Baseline(a).Seconds();
+  BaselineTimes& baseline = g_baseline[a.inflatedBytes];
+  if (baseline.wall == 0) baseline.wall = Baseline(a).Seconds(&baseline.cpu);
   double best = 1e9;
+  double bestCpu = 1e9;
   for (auto _ : state) {
     auto pac = std::make_unique<CPac>();
+    const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     auto start = std::chrono::steady_clock::now();
     bool ok = pac->Load(plat::Utf8ToWide(a.path));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bestCpu = std::min(bestCpu, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
     if (!ok || pac->MemberCount() != a.members) {
       state.SkipWithError("the archive did not load");
       return;
@@ -305,9 +328,12 @@ void BM_ArchiveLoad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
   state.counters["cores"] = Cores();
   state.counters["members"] = static_cast<double>(a.members);
-  state.counters["zlib_1t_ms"] = baseline * 1000;
+  state.counters["zlib_1t_ms"] = baseline.wall * 1000;
+  state.counters["zlib_1t_cpu_ms"] = baseline.cpu * 1000;
+  state.counters["load_cpu_ms"] = bestCpu * 1000;
   // Fastest against fastest: other work on the machine only ever slows one down.
-  state.counters["ratio"] = best / (baseline / Cores());  // goal: at most 1.0
+  state.counters["ratio"] = best / (baseline.wall / Cores());  // goal: at most 1.0
+  state.counters["cpu_ratio"] = bestCpu / baseline.cpu;
   state.counters["file_MiB"] = a.fileBytes / kMiB;
   state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
   state.counters["rss_peak_MiB"] = a.rssPeakMiB;
