@@ -268,6 +268,42 @@ TEST_F(LoaderTest, LoadedListsHoldNoSpareRoom) {
   EXPECT_EQ(b.groupNames.size(), 1u);
 }
 
+// A script large enough that the loader prepares the heap for it (large
+// steps, huge pages, a helper thread faulting memory in) loads exactly as a
+// small one does.
+TEST_F(LoaderTest, LargeScriptLoadsAsASmallOne) {
+  const std::string block =
+      "{\n\timg 0 0 bg/background.png\n\tcom 0\n\tsnd voice/v0001.ogg 0 2\n"
+      "\tmsg The rain had not stopped since morning, and the station lights flickered.\n"
+      "\t[o] 1 2 ch/character.png 300\n}\n";
+  const std::string set = "[\n\timg 980 620 ui/auto1.png ui/auto2.png ui/auto3.png -9 0\n]\n";
+  const std::size_t copies = 3 * 1024 * 1024 / block.size();
+  std::string large = set;
+  large.reserve(set.size() + copies * block.size());
+  for (std::size_t i = 0; i < copies; ++i) large += block;
+  Pack({{"scene.txt", "small.txt\nlarge.txt\n"}, {"small.txt", set + block}, {"large.txt", large}});
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(blocks_.size(), copies + 1);
+  const ScriptBlock& small = blocks_[0];
+  ASSERT_EQ(small.images.size(), 3u);
+  ASSERT_EQ(small.messages.size(), 2u);
+  for (std::size_t i = 1; i < blocks_.size(); i += 997) {
+    SCOPED_TRACE(i);
+    const ScriptBlock& b = blocks_[i];
+    EXPECT_EQ(Skins(b.images), Skins(small.images));
+    EXPECT_EQ(b.images[1].hoverSkin, L"ui/auto2.png");
+    EXPECT_EQ(b.images[1].command, L"-9");
+    EXPECT_EQ(b.images[2].fadeTime, 300u);
+    ASSERT_EQ(b.messages.size(), small.messages.size());
+    EXPECT_EQ(b.messages[1].text, small.messages[1].text);
+    ASSERT_EQ(b.sounds.size(), 1u);
+    EXPECT_EQ(b.sounds[0].name, L"voice/v0001.ogg");
+    EXPECT_EQ(b.sounds[0].channel, 2);
+  }
+  EXPECT_EQ(Skins(blocks_.back().images), Skins(small.images));
+  EXPECT_EQ(Log(), "<no log>");
+}
+
 TEST_F(LoaderTest, BadLineLogsTheLineThenTheFile) {
   Pack({{"scene.txt", "good.txt\nbad.txt\nnever.txt\n"},
         {"good.txt", "{\n}\n"},
