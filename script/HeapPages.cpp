@@ -77,7 +77,11 @@ void BulkHeap::Prepare(void* p, std::size_t n) {
 void BulkHeap::Grown() {
   if (!active_) return;
   char* end = HeapEnd();
-  if (end == reinterpret_cast<char*>(-1) || end <= preparedTo_) return;
+  if (end == reinterpret_cast<char*>(-1)) return;
+  if (end <= preparedTo_) {
+    preparedTo_ = end;  // given back (trimmed): what grows again is new
+    return;
+  }
   // The step just added is the heap's free top: nothing has been written
   // to most of it yet, so its pages can still come as huge pages.
   Prepare(preparedTo_, static_cast<std::size_t>(end - preparedTo_));
