@@ -16,6 +16,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include <libdeflate.h>
+
 #include "ErrorLog.h"
 #include "PacThreads.h"
 #include "shell.h"
@@ -110,20 +112,44 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// One zlib stream, reset between inputs instead of set up and torn down for
-// each of thousands of members. The result is uncompress's: success only when
-// the stream ends within the output buffer.
+// Inflates one whole stream into a buffer of known size. libdeflate does the
+// work; whatever it does not accept goes to zlib, whose verdict is the
+// result, exactly uncompress's: success only when the stream ends within the
+// output buffer (bytes after the stream are ignored), with the length it
+// produced. The zlib stream is made on first need and reset between inputs.
 class Inflater {
  public:
-  Inflater() { ready_ = inflateInit(&zs_) == Z_OK; }
+  Inflater() : fast_(libdeflate_alloc_decompressor()) {}
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
   ~Inflater() {
-    if (ready_) inflateEnd(&zs_);
+    if (zlibReady_) inflateEnd(&zs_);
+    libdeflate_free_decompressor(fast_);
   }
 
   bool Run(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
-    if (!ready_ || inflateReset(&zs_) != Z_OK) return false;
+    if (fast_) {
+      std::size_t in = 0;
+      std::size_t out = 0;
+      // SUCCESS is a whole stream that fits, its checksum right. Its other
+      // results (bad data, no room) say nothing zlib would not say better.
+      if (libdeflate_zlib_decompress_ex(fast_, src, srcLen, dst, dstLen, &in, &out) == LIBDEFLATE_SUCCESS) {
+        produced = static_cast<UINT32>(out);
+        return true;
+      }
+    }
+    return RunZlib(src, srcLen, dst, dstLen, produced);
+  }
+
+ private:
+  bool RunZlib(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    produced = 0;
+    if (!zlibReady_) {
+      if (inflateInit(&zs_) != Z_OK) return false;
+      zlibReady_ = true;
+    } else if (inflateReset(&zs_) != Z_OK) {
+      return false;
+    }
     BYTE none = 0;  // zlib wants somewhere to write even when there is no room
     zs_.next_in = const_cast<Bytef*>(src);
     zs_.avail_in = srcLen;
@@ -134,9 +160,9 @@ class Inflater {
     return r == Z_STREAM_END;
   }
 
- private:
+  libdeflate_decompressor* fast_;
   z_stream zs_{};
-  bool ready_ = false;
+  bool zlibReady_ = false;
 };
 
 // Room for every member of a large archive in one mapping, aligned and
@@ -202,7 +228,27 @@ struct MemberJob {
   std::exception_ptr error;       // what allocating `own` threw
 };
 
-void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
+// Gives back the mapped file's pages around a member's stream once it has
+// been inflated, so the load peaks near the inflated size rather than file
+// plus inflated. Reading a stream maps more than its own pages: each fault
+// also maps the cached pages around it, in aligned windows of 64 KiB by
+// default, and members are not inflated in file order; so the whole windows
+// its reading touched go. They stay in the page cache: a neighbour still to
+// be inflated, or another record naming the same stream, faults them back in
+// cheaply and reads the same bytes.
+void DropFilePages(const BYTE* file, std::uint64_t fileSize, const MemberJob& job) {
+  constexpr std::uintptr_t kWindow = 64 * 1024;
+  auto from = reinterpret_cast<std::uintptr_t>(file + job.offset) & ~(kWindow - 1);
+  auto to = (reinterpret_cast<std::uintptr_t>(file + job.offset) + job.compSize + kWindow - 1) & ~(kWindow - 1);
+  // Never past the mapping, whose ends a window may overhang: what lies
+  // beyond is not ours.
+  constexpr std::uintptr_t kPage = 4096;
+  from = std::max(from, reinterpret_cast<std::uintptr_t>(file));
+  to = std::min(to, (reinterpret_cast<std::uintptr_t>(file) + fileSize + kPage - 1) & ~(kPage - 1));
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+void InflateOne(const BYTE* file, std::uint64_t fileSize, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
       job.own.reset(new BYTE[job.rawSize]);
@@ -215,12 +261,13 @@ void InflateOne(const BYTE* file, Inflater& inflater, MemberJob& job) noexcept {
   } catch (...) {
     job.error = std::current_exception();
   }
+  DropFilePages(file, fileSize, job);
 }
 
 // Inflates jobs[0 .. count-1] on up to as many threads as there are cores.
 // Once a member has failed, later ones are no longer worth doing: the load
 // stops at the first failure in file order, so only the earlier ones count.
-void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t count) {
+void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>& jobs, std::size_t count) {
   if (count == 0) return;
   unsigned threads = pac::LoadThreads();
   if (threads == 0) {
@@ -234,7 +281,7 @@ void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t coun
   if (threads <= 1) {
     Inflater inflater;
     for (std::size_t i = 0; i < count; ++i) {
-      InflateOne(file, inflater, jobs[i]);
+      InflateOne(file, fileSize, inflater, jobs[i]);
       if (!jobs[i].inflated) return;
     }
     return;
@@ -255,7 +302,7 @@ void InflateAll(const BYTE* file, std::vector<MemberJob>& jobs, std::size_t coun
       if (k >= count) return;
       std::size_t i = order[k];
       if (i > firstFailure.load(std::memory_order_relaxed)) continue;
-      InflateOne(file, inflater, jobs[i]);
+      InflateOne(file, fileSize, inflater, jobs[i]);
       if (!jobs[i].inflated) {
         std::size_t seen = firstFailure.load(std::memory_order_relaxed);
         while (i < seen && !firstFailure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -378,7 +425,7 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
       at += jobs[i].rawSize;
     }
   }
-  InflateAll(file, jobs, toInflate);
+  InflateAll(file, size, jobs, toInflate);
   members.reserve(members.size() + toInflate);
 
   // Insert in file order, as far as the first failure.

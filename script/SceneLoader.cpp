@@ -1,10 +1,12 @@
 #include "SceneLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string_view>
 
 #include "ErrorLog.h"
+#include "HeapPages.h"
 #include "LineViews.h"
 #include "NumberRead.h"
 #include "ScriptParser.h"
@@ -16,6 +18,10 @@
 namespace {
 
 constexpr std::size_t kHeaderTokens = 7;
+// Roughly what a loaded script holds per byte of its text.
+constexpr std::size_t kHeldPerTextByte = 16;
+
+void ReadHeader(ScriptBlock& block, std::wstring_view line);
 
 void GetHeaderWord(std::wstring& field, std::wstring_view tok) {
   if (!IsFieldSet(tok)) return;
@@ -28,33 +34,82 @@ void GetHeaderFlag(bool& field, std::wstring_view tok) {
   if (v && (*v == 0 || *v == 1)) field = *v == 1;
 }
 
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
+// A file's kept lines, widened, each with the "\n" the parser expects; a
+// line that does not convert becomes just the "\n". All of them live in one
+// buffer, reused from file to file, and `lines` views into it: a long script
+// costs a handful of allocations instead of one per line.
+class WideLines {
+ public:
+  const std::vector<std::wstring_view>& Lines() const { return lines_; }
 
-// The member's kept lines, widened, each with the "\n" the parser expects;
-// a line that does not convert becomes empty. The line strings of the
-// previous file are reused, so a long script costs few allocations.
-void WideLines(const BYTE* data, UINT32 size, std::vector<std::string_view>& narrow,
-               std::vector<std::wstring>& wide) {
-  KeptLineViews(data, size, narrow);
-  wide.resize(narrow.size());
-  const bool utf8 = plat::CurrentCodePage() == plat::CodePage::Utf8;
-  for (std::size_t i = 0; i < narrow.size(); ++i) {
-    std::wstring& line = wide[i];
-    const std::string_view text = narrow[i];
-    line.reserve(text.size() + 1);  // room for the "\n" without a second allocation
-    if (utf8 && IsAscii(text)) {
-      line.assign(text.begin(), text.end());  // ASCII is its own UTF-8
-    } else if (!plat::NarrowToWide(text, line)) {
-      line.clear();
+  void Read(const BYTE* data, UINT32 size) {
+    KeptLineViews(data, size, narrow_);
+    std::size_t room = 0;
+    for (std::string_view text : narrow_) room += text.size() + 1;  // never more units than bytes
+    if (buffer_.size() < room) buffer_.resize(room);
+    ends_.clear();
+    ends_.reserve(narrow_.size());
+    const bool utf8 = plat::CurrentCodePage() == plat::CodePage::Utf8;
+    wchar_t* out = buffer_.data();
+    for (std::string_view text : narrow_) {
+      if (utf8) {
+        WidenUtf8(text, out);
+      } else if (plat::NarrowToWide(text, scratch_) && scratch_.size() <= text.size()) {
+        out = std::copy(scratch_.begin(), scratch_.end(), out);
+      }
+      *out++ = L'\n';
+      ends_.push_back(static_cast<std::size_t>(out - buffer_.data()));
     }
-    line.push_back(L'\n');
+    lines_.clear();
+    lines_.reserve(ends_.size());
+    std::size_t from = 0;
+    for (std::size_t to : ends_) {
+      lines_.emplace_back(buffer_.data() + from, to - from);
+      from = to;
+    }
   }
-}
+
+ private:
+  // Strict UTF-8, as the platform's conversion: a line with a stray or
+  // missing continuation byte, an overlong form, a surrogate or a value past
+  // U+10FFFF converts to nothing (`out` stays where it was). Decoded here
+  // straight into the buffer; most script lines are plain ASCII.
+  static void WidenUtf8(std::string_view text, wchar_t*& out) {
+    wchar_t* at = out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+      const unsigned b0 = *p;
+      if (b0 < 0x80) {
+        *at++ = static_cast<wchar_t>(b0);
+        ++p;
+        continue;
+      }
+      std::size_t len;
+      char32_t cp;
+      char32_t min;
+      if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+      else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+      else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+      else return;
+      if (static_cast<std::size_t>(end - p) < len) return;
+      for (std::size_t k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return;
+        cp = (cp << 6) | (p[k] & 0x3F);
+      }
+      if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+      *at++ = static_cast<wchar_t>(cp);
+      p += len;
+    }
+    out = at;
+  }
+
+  std::vector<std::string_view> narrow_;
+  std::vector<wchar_t> buffer_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::wstring_view> lines_;
+  std::wstring scratch_;
+};
 
 template <class T>
 std::vector<T> Tight(std::vector<T>& from) {
@@ -65,40 +120,22 @@ std::vector<T> Tight(std::vector<T>& from) {
   return to;
 }
 
-// Moves the closed scratch block into `b` with every list sized to its
-// records, so the loaded script holds no spare capacity, while the scratch
-// keeps its storage for the next block.
-void TakeBlock(ScriptBlock& scratch, ScriptBlock& b) {
-  b.messages = Tight(scratch.messages);
-  b.images = Tight(scratch.images);
-  b.posImages = Tight(scratch.posImages);
-  b.sounds = Tight(scratch.sounds);
-  b.effects = Tight(scratch.effects);
-  b.moves = Tight(scratch.moves);
-  b.colourChanges = Tight(scratch.colourChanges);
-  b.next = std::move(scratch.next);
-  b.transition = scratch.transition;
-  b.rightClickBack = scratch.rightClickBack;
-  b.stopSkip = scratch.stopSkip;
-  b.backTarget = std::move(scratch.backTarget);
-  b.altNext = std::move(scratch.altNext);
-  b.label = std::move(scratch.label);
-  b.groupNames = Tight(scratch.groupNames);
-  scratch.Reset();
-}
-
 // Makes room for every block the files can hold (one per line that begins
 // with "{"), so that a long script is neither moved while its list grows
 // nor left with spare capacity. Files that are missing are left to the load.
-void ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names, std::vector<ScriptBlock>& blocks) {
+// Returns the size of the files' text.
+std::size_t ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names,
+                          std::vector<ScriptBlock>& blocks) {
   std::size_t openers = 0;
+  std::size_t text = 0;
   for (const std::string& name : names) {
     const BYTE* data = nullptr;
     UINT32 size = 0;
     if (!txtPac.Get(L"Txt\\" + WidenLine(name), &data, &size)) continue;
-    const char* text = reinterpret_cast<const char*>(data);
-    const char* end = text + size;
-    for (const char* line = text; line < end;) {
+    text += size;
+    const char* begin = reinterpret_cast<const char*>(data);
+    const char* end = begin + size;
+    for (const char* line = begin; line < end;) {
       if (*line == '{') ++openers;
       const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
       if (!lf) break;
@@ -106,13 +143,15 @@ void ReserveBlocks(const CPac& txtPac, const std::vector<std::string>& names, st
     }
   }
   blocks.reserve(blocks.size() + openers);
+  return text;
 }
 
 enum class PassResult { Done, NestedOpener };
 
 // Image sets: "[" opens (the opener itself is not parsed), a line beginning
 // with "]" closes after it has been parsed. Only the images are kept.
-PassResult CollectImageSets(const std::vector<std::wstring>& lines, std::vector<ImageSet>& imageSets) {
+PassResult CollectImageSets(const std::vector<std::wstring_view>& lines, std::vector<ImageSet>& imageSets,
+                            heappages::BulkHeap& heap) {
   ScriptBlock scratch;
   bool open = false;
   for (std::size_t v = 0; v < lines.size(); ++v) {
@@ -124,40 +163,69 @@ PassResult CollectImageSets(const std::vector<std::wstring>& lines, std::vector<
     } else if (!open) {
       continue;
     }
-    ParseScriptLine(scratch, v, imageSets, lines);
+    ParseScriptLine(scratch, lines[v], imageSets);
     if (lines[v][0] == L']') {
       imageSets.push_back(Tight(scratch.images));
       scratch.Reset();
       open = false;
+      heap.Grown();
     }
   }
   return PassResult::Done;
 }
 
-// Blocks: "{" is the header, a line beginning with "}" closes after it has
-// been parsed. Unclosed blocks are dropped.
-PassResult CollectBlocks(const std::vector<std::wstring>& lines, const std::vector<ImageSet>& imageSets,
-                         std::vector<ScriptBlock>& blocks) {
-  ScriptBlock scratch;
-  bool open = false;
-  for (std::size_t c = 0; c < lines.size(); ++c) {
-    if (lines[c][0] == L'{') {
-      if (open) return PassResult::NestedOpener;
-      ReadBlockHeader(scratch, lines[c]);
-      open = true;
-      if (c + 1 >= lines.size()) break;  // the block's first line does not exist
-      ++c;
-    } else if (!open) {
-      continue;
-    }
-    ParseScriptLine(scratch, c, imageSets, lines);
-    if (lines[c][0] == L'}') {
-      ScriptBlock closed;
-      TakeBlock(scratch, closed);
-      blocks.push_back(std::move(closed));
-      open = false;
-    }
+// Gives each of a block's lists the room its lines will fill, so the loaded
+// script holds no spare capacity and no record is moved while a list grows.
+void ReserveLists(ScriptBlock& block, const std::vector<std::wstring_view>& lines, std::size_t first,
+                  const std::vector<ImageSet>& imageSets) {
+  ScriptLineCounts n;
+  for (std::size_t i = first; i < lines.size() && lines[i][0] != L'{'; ++i) {
+    CountScriptLine(lines[i], imageSets, n);
+    if (lines[i][0] == L'}') break;
   }
+  block.messages.reserve(n.messages);
+  block.images.reserve(n.images);
+  block.posImages.reserve(n.posImages);
+  block.sounds.reserve(n.sounds);
+  block.effects.reserve(n.effects);
+  block.moves.reserve(n.moves);
+  block.colourChanges.reserve(n.colourChanges);
+  block.groupNames.reserve(n.groupNames);
+}
+
+// Blocks: "{" is the header, a line beginning with "}" closes after it has
+// been parsed. Each block is parsed where it will stay, at the end of
+// `blocks`; one that is not closed (or whose load fails) is taken off again.
+PassResult CollectBlocks(const std::vector<std::wstring_view>& lines, const std::vector<ImageSet>& imageSets,
+                         std::vector<ScriptBlock>& blocks, heappages::BulkHeap& heap) {
+  bool open = false;
+  try {
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+      if (lines[c][0] == L'{') {
+        if (open) {
+          blocks.pop_back();
+          return PassResult::NestedOpener;
+        }
+        ScriptBlock& opened = blocks.emplace_back();
+        open = true;
+        ReadHeader(opened, lines[c]);
+        if (c + 1 >= lines.size()) break;  // the block's first line does not exist
+        ++c;
+        ReserveLists(opened, lines, c, imageSets);
+      } else if (!open) {
+        continue;
+      }
+      ParseScriptLine(blocks.back(), lines[c], imageSets);
+      if (lines[c][0] == L'}') {
+        open = false;
+        heap.Grown();
+      }
+    }
+  } catch (...) {
+    if (open) blocks.pop_back();
+    throw;
+  }
+  if (open) blocks.pop_back();
   return PassResult::Done;
 }
 
@@ -172,7 +240,11 @@ void ShowProgress(HWND window, std::size_t done, std::size_t total) {
 
 std::string MakeFileErrorText(const std::string& fileName) { return "File: " + fileName; }
 
-void ReadBlockHeader(ScriptBlock& block, const std::wstring& line) {
+void ReadBlockHeader(ScriptBlock& block, const std::wstring& line) { ReadHeader(block, line); }
+
+namespace {
+
+void ReadHeader(ScriptBlock& block, std::wstring_view line) {
   std::wstring_view t[kHeaderTokens];
   CutTokens(line, 1, [&](std::size_t slot, std::wstring_view tok) {
     if (slot < kHeaderTokens) t[slot] = tok;  // later tokens are ignored
@@ -186,6 +258,8 @@ void ReadBlockHeader(ScriptBlock& block, const std::wstring& line) {
   GetHeaderFlag(block.stopSkip, t[6]);
 }
 
+}  // namespace
+
 bool LoadScenes(std::vector<ScriptBlock>& blocks, std::vector<ImageSet>& imageSets, const CPac& txtPac,
                 HWND window) {
   std::string current = "scene.txt";
@@ -196,17 +270,23 @@ bool LoadScenes(std::vector<ScriptBlock>& blocks, std::vector<ImageSet>& imageSe
     std::vector<std::string> names;
     SplitLines(data, size, names);
 
-    ReserveBlocks(txtPac, names, blocks);
-    std::vector<std::string_view> narrow;
-    std::vector<std::wstring> lines;
+    const std::size_t kept = blocks.size();
+    const std::size_t textBytes = ReserveBlocks(txtPac, names, blocks);
+    // The records about to be made are many and small, together about
+    // sixteen times the text (wide characters, fixed-size records): the heap
+    // they go to is prepared as it grows, and so is the block list.
+    heappages::BulkHeap heap(textBytes * kHeldPerTextByte);
+    heap.Prepare(blocks.data() + kept, (blocks.capacity() - kept) * sizeof(ScriptBlock));
+    WideLines lines;
     for (std::size_t k = 0; k < names.size(); ++k) {
       current = LineText(names[k]);
       if (!txtPac.Get(L"Txt\\" + WidenLine(names[k]), &data, &size)) return false;
-      WideLines(data, size, narrow, lines);
+      lines.Read(data, size);
+      heap.Grown();
       // Every set of a file is known before its blocks, so a block may copy
       // a set written further down.
-      if (CollectImageSets(lines, imageSets) != PassResult::Done) return false;
-      if (CollectBlocks(lines, imageSets, blocks) != PassResult::Done) return false;
+      if (CollectImageSets(lines.Lines(), imageSets, heap) != PassResult::Done) return false;
+      if (CollectBlocks(lines.Lines(), imageSets, blocks, heap) != PassResult::Done) return false;
       ShowProgress(window, k + 1, names.size());
     }
   } catch (const std::exception& e) {

@@ -43,11 +43,58 @@ constexpr std::array<KeywordEntry, 15> kKeywords = {{
 constexpr std::size_t kArgColumn = 5;
 constexpr std::size_t kMaxSlots = 12;
 
-const KeywordEntry* FindKeyword(std::wstring_view line) {
-  for (const KeywordEntry& k : kKeywords) {
-    if (line.find(k.text) != std::wstring_view::npos) return &k;
+// The position in kKeywords of the keyword that starts at p[0..2], or -1.
+int KeywordAt(const wchar_t* p) {
+  switch (p[0]) {
+    case L'i': return p[1] == L'm' && p[2] == L'g' ? 0 : -1;
+    case L'm': return p[1] == L's' && p[2] == L'g' ? 1 : -1;
+    case L's':
+      if (p[1] == L'n' && p[2] == L'd') return 2;
+      return p[1] == L'i' && p[2] == L'd' ? 10 : -1;
+    case L'c': return p[1] == L'o' && p[2] == L'm' ? 3 : -1;
+    case L'e':
+      if (p[1] != L'f') return -1;
+      return p[2] == L'f' ? 4 : p[2] == L'p' ? 5 : p[2] == L'c' ? 6 : -1;
+    case L'[':
+      if (p[2] != L']') return -1;
+      return p[1] == L'd' ? 7 : p[1] == L'o' ? 8 : p[1] == L'i' ? 9 : -1;
+    case L'<':
+      if (p[2] != L'>') return -1;
+      return p[1] == L't' ? 11 : p[1] == L'c' ? 12 : -1;
+    case L'g':
+      if (p[1] == L'i' && p[2] == L'd') return 13;
+      return p[1] == L't' && p[2] == L'r' ? 14 : -1;
+    default: return -1;
   }
-  return nullptr;
+}
+
+// For each ASCII character, the earliest table position of a keyword that
+// starts with it (kNone for none).
+constexpr int kNone = static_cast<int>(kKeywords.size());
+constexpr std::array<std::uint8_t, 128> kFirstLetterOrder = [] {
+  std::array<std::uint8_t, 128> order{};
+  order.fill(static_cast<std::uint8_t>(kNone));
+  for (std::size_t k = kKeywords.size(); k-- > 0;) order[static_cast<std::size_t>(kKeywords[k].text[0])] = static_cast<std::uint8_t>(k);
+  return order;
+}();
+
+// One walk over the line finds the keyword that occurs in it earliest in the
+// table, as if each were searched for in turn. The keyword usually stands in
+// columns 1 to 3; once one is known, only keywords before it in the table
+// are still worth looking for.
+const KeywordEntry* FindKeyword(std::wstring_view line) {
+  int best = kNone;
+  if (line.size() >= 4) {
+    const int k = KeywordAt(line.data() + 1);
+    if (k >= 0) best = k;
+  }
+  for (std::size_t i = 0; best > 0 && i + 3 <= line.size(); ++i) {
+    const wchar_t c = line[i];
+    if (static_cast<std::uint32_t>(c) >= 128 || kFirstLetterOrder[static_cast<std::size_t>(c)] >= best) continue;
+    const int k = KeywordAt(line.data() + i);
+    if (k >= 0 && k < best) best = k;
+  }
+  return best < kNone ? &kKeywords[static_cast<std::size_t>(best)] : nullptr;
 }
 
 // The token slots of one line. Slots never filled stay empty, which reads
@@ -139,14 +186,20 @@ void ParseNamedImage(ScriptBlock& block, const Tokens& tk, bool group) {
   block.images.push_back(std::move(q));
 }
 
-void ParseMsg(ScriptBlock& block, std::wstring_view line) {
+std::wstring_view MsgText(std::wstring_view line) {
   std::size_t brk = line.find(L'\n');
   if (brk == std::wstring_view::npos) brk = line.size();
-  if (brk <= kArgColumn) return;
-  std::wstring_view text = line.substr(kArgColumn, brk - kArgColumn);
-  // Chunks count whole characters, so no chunk splits a character in two.
-  // A zero width would never advance: the whole text is then one chunk.
-  const std::size_t width = CharsPerLine == 0 ? text.size() : CharsPerLine;
+  if (brk <= kArgColumn) return {};
+  return line.substr(kArgColumn, brk - kArgColumn);
+}
+
+// Chunks count whole characters, so no chunk splits a character in two.
+// A zero width would never advance: the whole text is then one chunk.
+std::size_t ChunkWidth(std::wstring_view text) { return CharsPerLine == 0 ? text.size() : CharsPerLine; }
+
+void ParseMsg(ScriptBlock& block, std::wstring_view line) {
+  const std::wstring_view text = MsgText(line);
+  const std::size_t width = ChunkWidth(text);
   for (std::size_t pos = 0; pos < text.size(); pos += width) {
     MsgLine m;
     m.x = TextOffsetX;
@@ -261,15 +314,57 @@ void ParseLine(ScriptBlock& block, std::wstring_view line, const std::vector<Ima
 
 bool IsFieldSet(std::wstring_view token) { return token != L"-1"; }
 
-void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
-                     const std::vector<std::wstring>& lines) {
-  if (lineIndex >= lines.size()) return;
-  const std::wstring& line = lines[lineIndex];
+void CountScriptLine(std::wstring_view line, const std::vector<ImageSet>& imageSets, ScriptLineCounts& counts) {
+  const KeywordEntry* k = FindKeyword(line);
+  if (!k) return;
+  switch (k->keyword) {
+    case Keyword::Msg: {
+      const std::wstring_view text = MsgText(line);
+      if (!text.empty()) counts.messages += (text.size() + ChunkWidth(text) - 1) / ChunkWidth(text);
+      break;
+    }
+    case Keyword::Com: {
+      std::wstring_view last;
+      CutTokens(line, kArgColumn, [&](std::size_t, std::wstring_view tok) { last = tok; });
+      std::int32_t set = 0;
+      GetInt(set, last);
+      if (set >= 0 && static_cast<std::size_t>(set) < imageSets.size()) {
+        counts.images += imageSets[static_cast<std::size_t>(set)].size();
+      }
+      break;
+    }
+    case Keyword::Img:
+    case Keyword::FadeOut:
+    case Keyword::FadeIn:
+    case Keyword::Sid: ++counts.images; break;
+    case Keyword::Gid:
+      ++counts.images;
+      ++counts.groupNames;
+      break;
+    case Keyword::Snd: ++counts.sounds; break;
+    case Keyword::Eff:
+    case Keyword::Efp:
+    case Keyword::Efc: ++counts.effects; break;
+    case Keyword::PosImage: ++counts.posImages; break;
+    case Keyword::Move: ++counts.moves; break;
+    case Keyword::Colour: ++counts.colourChanges; break;
+    case Keyword::Gtr:
+    case Keyword::None: break;
+  }
+}
+
+void ParseScriptLine(ScriptBlock& block, std::wstring_view line, const std::vector<ImageSet>& imageSets) {
   try {
     ParseLine(block, line, imageSets);
   } catch (const std::exception&) {
     // The line keeps its "\n", so the entry ends with an empty log line.
-    WriteErr(L"Line: " + line);
+    WriteErr(std::wstring(L"Line: ").append(line));
     throw;
   }
+}
+
+void ParseScriptLine(ScriptBlock& block, std::size_t lineIndex, const std::vector<ImageSet>& imageSets,
+                     const std::vector<std::wstring>& lines) {
+  if (lineIndex >= lines.size()) return;
+  ParseScriptLine(block, std::wstring_view(lines[lineIndex]), imageSets);
 }

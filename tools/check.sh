@@ -18,12 +18,14 @@ run_suite() {
 
 run_suite build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sound engine is the one place with threads of its own: its tests also
-# run under ThreadSanitizer.
+# The sound engine, the archive reader and the scene loader run threads of
+# their own: their tests also run under ThreadSanitizer.
 cmake -S . -B build/check-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TSAN=ON -DORVO_BENCH=OFF
 cmake --build build/check-tsan -j "$jobs" --target \
-  audio_unit_tests audio_command_tests audio_down_tests audio_mix_tests audio_timing_tests
+  audio_unit_tests audio_command_tests audio_down_tests audio_mix_tests audio_timing_tests archive_tests script_tests
 (cd build/check-tsan/tests/audio && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300)
+TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/archive/archive_tests
+TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/script/script_tests
 
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build/check-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON -DORVO_BENCH=OFF

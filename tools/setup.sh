@@ -9,7 +9,7 @@ packages=(
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libfaudio-dev libavcodec-dev libavutil-dev
-  libpng-dev libjpeg-dev zlib1g-dev
+  libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth locales
 )

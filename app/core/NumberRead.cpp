@@ -8,9 +8,18 @@
 
 namespace {
 
+// iswspace asks the locale about every character; a blank and the printable
+// ASCII characters are the same in every locale, so only the others need the
+// call. Script loading reads millions of tokens.
+bool IsBlank(wchar_t c) {
+  if (c == L' ') return true;
+  if (c > L' ' && c < 0x7F) return false;
+  return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
 std::size_t SkipBlanks(std::wstring_view t) {
   std::size_t i = 0;
-  while (i < t.size() && std::iswspace(static_cast<wint_t>(t[i]))) ++i;
+  while (i < t.size() && IsBlank(t[i])) ++i;
   return i;
 }
 
@@ -84,6 +93,18 @@ std::optional<std::uint32_t> ReadHex32(std::wstring_view t) { return ReadUnsigne
 
 std::optional<float> ReadFloat(std::wstring_view t) {
   std::size_t i = SkipBlanks(t);
+  // Most script numbers are small whole numbers (positions, sizes): below
+  // 2^24 every one is exactly a float, which is what strtof would give.
+  {
+    std::size_t j = i;
+    const bool negative = j < t.size() && t[j] == L'-';
+    if (j < t.size() && (t[j] == L'+' || t[j] == L'-')) ++j;
+    std::uint32_t v = 0;
+    std::size_t digits = 0;
+    for (; j < t.size() && t[j] >= L'0' && t[j] <= L'9' && digits < 7; ++j, ++digits) v = v * 10 + (t[j] - L'0');
+    const bool ends = j == t.size() || !(t[j] == L'.' || t[j] == L'e' || t[j] == L'E' || (t[j] >= L'0' && t[j] <= L'9'));
+    if (digits > 0 && ends) return negative ? -static_cast<float>(v) : static_cast<float>(v);
+  }
   std::string s;
   if (i < t.size() && (t[i] == L'+' || t[i] == L'-')) s.push_back(static_cast<char>(t[i++]));
   std::size_t digits = 0;
@@ -113,6 +134,6 @@ std::optional<float> ReadFloat(std::wstring_view t) {
 std::wstring ReadWord(std::wstring_view t) {
   std::size_t i = SkipBlanks(t);
   std::size_t j = i;
-  while (j < t.size() && !std::iswspace(static_cast<wint_t>(t[j]))) ++j;
+  while (j < t.size() && !IsBlank(t[j])) ++j;
   return std::wstring(t.substr(i, j - i));
 }

@@ -1,13 +1,30 @@
-// Loading a large generated script from a Txt.pac: time per load, the heap
-// the loaded script holds and the peak resident size, against the text size.
+// Loading a generated 1 M-line script the way the player does it: the first
+// load of a freshly started process (a fresh heap), from a Txt.pac it has just
+// opened, into the game scene's two lists, with the progress shown in a real
+// window's title, timed from "Now Loading .0%" to "Now Loading .100%".
+// - "first_load_ms" is that wall time, "first_load_cpu_ms" the process's CPU
+//   time over it, "first_load_main_thread_cpu_ms" the loading thread's alone
+//   (on a shared machine the CPU times are the steadier figures);
+// - "held_x_text" is the heap the loaded script holds (malloc's in-use bytes,
+//   large blocks included) over the size of the script's text;
+// - "minor_faults" the page faults the load took.
+// Each iteration runs this program again with kChildFlag and reads the
+// child's figures from its standard output. SDL_VIDEODRIVER picks the window
+// driver (offscreen when unset).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +33,15 @@
 #include "PacWriter.h"
 #include "SceneLoader.h"
 #include "text.h"
+#include "window.h"
+
+extern char** environ;
 
 namespace {
 
 constexpr std::size_t kLines = 1000000;
 constexpr std::size_t kFiles = 100;
+constexpr const char* kChildFlag = "--first-load";
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
@@ -77,28 +98,125 @@ Script Generate() {
   return s;
 }
 
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
+// What one fresh process measured.
+struct Figures {
+  double wallMs = -1;
+  double cpuMs = -1;
+  double mainCpuMs = -1;
+  double heldBytes = -1;
+  double textBytes = -1;
+  double blocks = -1;
+  double minorFaults = -1;
+};
+
+double CpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void BM_LoadMillionLineScript(benchmark::State& state) {
+std::size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+long MinorFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_minflt;
+}
+
+// The child: what the player does from opening Txt.pac to the last title.
+int FirstLoad(const char* pacPath, const char* textBytes) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   plat::SetCodePage(plat::CodePage::Utf8);
   CharsPerLine = 30;
   DefaultTransitionMs = 500;
   FontHeight = 24;
   TextColor = 0xFFFFFFFF;
 
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "orvo-script-bench-Txt.pac";
+  CPac& txt = GetTxtPac();
+  if (!txt.Load(plat::Utf8ToWide(pacPath))) return 1;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"OrvoScriptBench";
+  if (!RegisterClassExW(&wc)) return 1;
+  HWND hwnd = CreateWindowExW(0, L"OrvoScriptBench", L"bench", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  if (!hwnd) return 1;
+
+  std::chrono::steady_clock::time_point done{};
+  double doneCpu = -1;
+  double doneMainCpu = -1;
+  plat::SetWindowTextHook([&](HWND, const std::wstring& title) {
+    if (title == L"Now Loading .100%") {
+      done = std::chrono::steady_clock::now();
+      doneCpu = CpuMs();
+      doneMainCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    }
+  });
+  // The game scene's own lists: they live as long as the scene.
+  auto* blocks = new std::vector<ScriptBlock>;
+  auto* sets = new std::vector<ImageSet>;
+  const std::size_t heapBefore = HeapInUse();
+  const long faultsBefore = MinorFaults();
+  SetWindowTextW(hwnd, L"Now Loading .0%");
+  const auto start = std::chrono::steady_clock::now();
+  const double startCpu = CpuMs();
+  const double startMainCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+  if (!LoadScenes(*blocks, *sets, txt, hwnd) || doneCpu < 0) return 1;
+
+  Figures f;
+  f.wallMs = std::chrono::duration<double, std::milli>(done - start).count();
+  f.cpuMs = doneCpu - startCpu;
+  f.mainCpuMs = doneMainCpu - startMainCpu;
+  f.heldBytes = static_cast<double>(HeapInUse() - heapBefore);
+  f.textBytes = std::atof(textBytes);
+  f.blocks = static_cast<double>(blocks->size());
+  f.minorFaults = static_cast<double>(MinorFaults() - faultsBefore);
+  std::printf("%.3f %.3f %.3f %.0f %.0f %.0f %.0f\n", f.wallMs, f.cpuMs, f.mainCpuMs, f.heldBytes, f.textBytes,
+              f.blocks, f.minorFaults);
+  std::fflush(stdout);
+  // Exit without tearing the script down, as the measurement is done.
+  _exit(0);
+}
+
+Figures RunFresh(const std::string& pacPath, std::size_t textBytes) {
+  Figures f;
+  int fds[2];
+  if (pipe(fds) != 0) return f;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string text = std::to_string(textBytes);
+  char* argv[] = {self.data(), const_cast<char*>(kChildFlag), const_cast<char*>(pacPath.c_str()), text.data(),
+                  nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return f;
+  }
+  std::string out;
+  char buf[256];
+  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
+  std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &f.wallMs, &f.cpuMs, &f.mainCpuMs, &f.heldBytes,
+              &f.textBytes, &f.blocks, &f.minorFaults);
+  return f;
+}
+
+void BM_FirstLoadMillionLineScript(benchmark::State& state) {
+  plat::SetCodePage(plat::CodePage::Utf8);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("orvo-script-bench-" + std::to_string(getpid()) + "-Txt.pac");
   std::size_t textBytes = 0;
   {
     Script s = Generate();
@@ -108,54 +226,42 @@ void BM_LoadMillionLineScript(benchmark::State& state) {
       return;
     }
   }
-  CPac pac;
-  const bool loaded = pac.Load(plat::Utf8ToWide(path.string()));
-  std::filesystem::remove(path);
-  if (!loaded) {
-    state.SkipWithError("could not load the archive");
-    return;
-  }
-
-  std::size_t blockCount = 0;
-  double heapRatio = 0;
-  long peakBeforeKb = PeakRssKb();
-  long peakAfterKb = 0;
-  double firstLoadMs = -1;
+  Figures best;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<ScriptBlock> blocks;
-    std::vector<ImageSet> sets;
-    const std::size_t heapBefore = mallinfo2().uordblks;
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    if (!LoadScenes(blocks, sets, pac, nullptr)) {
-      state.SkipWithError("load failed");
-      return;
+    Figures f = RunFresh(path.string(), textBytes);
+    if (f.wallMs < 0) {
+      state.SkipWithError("the fresh process did not load the script");
+      break;
     }
-    const auto end = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    // The game loads once, into a heap that has not yet freed a script.
-    if (firstLoadMs < 0) firstLoadMs = std::chrono::duration<double, std::milli>(end - start).count();
-    heapRatio = static_cast<double>(mallinfo2().uordblks - heapBefore) / static_cast<double>(textBytes);
-    blockCount = blocks.size();
-    if (peakAfterKb == 0) peakAfterKb = PeakRssKb();
-    benchmark::DoNotOptimize(blocks.data());
-    // Freeing the script is not part of loading it.
-    blocks = {};
-    sets = {};
-    state.ResumeTiming();
+    state.SetIterationTime(f.wallMs / 1e3);
+    // Fastest against fastest: other work on the machine only ever slows one down.
+    if (best.wallMs < 0 || f.wallMs < best.wallMs) best.wallMs = f.wallMs;
+    if (best.cpuMs < 0 || f.cpuMs < best.cpuMs) best.cpuMs = f.cpuMs;
+    if (best.mainCpuMs < 0 || f.mainCpuMs < best.mainCpuMs) best.mainCpuMs = f.mainCpuMs;
+    best.heldBytes = f.heldBytes;
+    best.blocks = f.blocks;
+    best.minorFaults = f.minorFaults;
   }
-  state.counters["first_load_ms"] = firstLoadMs;
-  state.counters["blocks"] = static_cast<double>(blockCount);
+  std::filesystem::remove(path);
+  state.counters["first_load_ms"] = best.wallMs;  // goal: under 1000
+  state.counters["first_load_cpu_ms"] = best.cpuMs;
+  state.counters["first_load_main_thread_cpu_ms"] = best.mainCpuMs;
+  state.counters["blocks"] = best.blocks;
+  state.counters["lines"] = static_cast<double>(kLines);
   state.counters["text_MB"] = static_cast<double>(textBytes) / 1e6;
-  state.counters["held_x_text"] = heapRatio;
-  state.counters["peak_growth_x_text"] =
-      static_cast<double>(peakAfterKb - peakBeforeKb) * 1024.0 / static_cast<double>(textBytes);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+  state.counters["held_x_text"] = best.heldBytes / static_cast<double>(textBytes);  // goal: at most 4
+  state.counters["minor_faults"] = best.minorFaults;
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadMillionLineScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstLoadMillionLineScript)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return FirstLoad(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
 
 #include "NumberRead.h"
 #include "text.h"
@@ -49,6 +52,34 @@ TEST(NumberRead, Floats) {
   EXPECT_EQ(ReadFloat(L"."), std::nullopt);
   EXPECT_EQ(ReadFloat(L"nan"), std::nullopt);
   EXPECT_EQ(ReadFloat(L"1e999"), std::nullopt);
+}
+
+// Whole numbers take a shortcut past the general reader; each must read as
+// strtof reads the same characters, sign of zero and rounding included.
+TEST(NumberRead, WholeNumbersReadAsTheGeneralReaderDoes) {
+  const char* texts[] = {"0",       "-0",       "+0",      "7",        "+7",       "-7",        "007",
+                         "320",     "-40",      "9999999", "16777215", "16777216", "16777217",  "33554433",
+                         "123456789", "4294967297", "5x",  "5 6",      "5.",       "5.25",      "5e1",
+                         "5E-1",    "5e",       "-5e+2",   "12345678.9", "99999999999999999999"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::wstring wide(text, text + std::strlen(text));
+    std::optional<float> got = ReadFloat(wide);
+    ASSERT_TRUE(got.has_value());
+    // The general reader's answer: strtof of the longest number at the start.
+    const float want = std::strtof(text, nullptr);
+    EXPECT_EQ(*got, want);
+    EXPECT_EQ(std::signbit(*got), std::signbit(want));
+  }
+}
+
+// The blanks that end a word and lead a number are the locale's: ASCII ones
+// and, where the locale says so, wider ones.
+TEST(NumberRead, BlanksAreAllTheLocalesSpaces) {
+  EXPECT_EQ(ReadWord(L"\t\v\f\r\n word\tnext"), L"word");
+  EXPECT_EQ(ReadInt32(L"\t 12"), 12);
+  EXPECT_EQ(ReadWord(L"a\x1fb"), std::iswspace(0x1f) ? L"a" : L"a\x1fb");
+  EXPECT_EQ(ReadWord(L"\u3000x\u3000y"), std::iswspace(0x3000) ? L"x" : L"\u3000x\u3000y");
 }
 
 TEST(NumberRead, Words) {

@@ -449,6 +449,99 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Streams at the edges of what uncompress accepts: the load's verdict on each
+// member is zlib's, whichever inflater did the work.
+
+// A zlib header of method byte `cmf` whose flag byte carries `flags` (level
+// and preset-dictionary bits) and the check bits that make it valid.
+void SetZlibHeader(Bytes& stream, std::uint8_t cmf, std::uint8_t flags) {
+  const unsigned flg = flags & 0xE0u;
+  stream[0] = cmf;
+  stream[1] = static_cast<std::uint8_t>(flg + (31 - (cmf * 256u + flg) % 31) % 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ArchiveLoadTest,
+    ::testing::Values(
+        LoadCase{"BytesAfterTheStreamWithinItsRecord",
+                 [] {
+                   return Changed([](PacLayout& l) { l.entries[1].stream.insert(l.entries[1].stream.end(), 50, 0x5A); });
+                 },
+                 true, Kept()},
+        LoadCase{"AnotherStreamAfterTheStreamWithinItsRecord",
+                 [] {
+                   return Changed([](PacLayout& l) {
+                     Bytes more = PacCompress(B("not part of the member"));
+                     l.entries[0].stream.insert(l.entries[0].stream.end(), more.begin(), more.end());
+                   });
+                 },
+                 true, Kept()},
+        LoadCase{"SmallestWindowInTheHeader",
+                 [] { return Changed([](PacLayout& l) { SetZlibHeader(l.entries[0].stream, 0x08, 0x80); }); }, true,
+                 Kept()},
+        LoadCase{"WindowLargerThanDeflateAllows",
+                 [] { return Changed([](PacLayout& l) { SetZlibHeader(l.entries[1].stream, 0x88, 0x80); }); }, false,
+                 Kept(1)},
+        LoadCase{"MethodOtherThanDeflate",
+                 [] { return Changed([](PacLayout& l) { SetZlibHeader(l.entries[1].stream, 0x77, 0x80); }); }, false,
+                 Kept(1)},
+        LoadCase{"HeaderCheckWrong",
+                 [] { return Changed([](PacLayout& l) { l.entries[3].stream[1] ^= 1; }); }, false, Kept(3)},
+        LoadCase{"PresetDictionaryAsked",
+                 [] {
+                   return Changed([](PacLayout& l) {
+                     Bytes& st = l.entries[1].stream;
+                     SetZlibHeader(st, 0x78, 0xA0);
+                     const std::uint8_t dictId[] = {0x00, 0x00, 0x00, 0x01};
+                     st.insert(st.begin() + 2, std::begin(dictId), std::end(dictId));
+                   });
+                 },
+                 false, Kept(1)},
+        LoadCase{"NoRoomForTheFirstByte",
+                 [] { return Changed([](PacLayout& l) { l.entries[0].rawSize = 0; }); }, false, {}},
+        LoadCase{"NameStreamWithBytesAfterIt",
+                 [] {
+                   return Changed([](PacLayout& l) {
+                     l.entries[2].nameStream.insert(l.entries[2].nameStream.end(), 9, 0xEE);
+                   });
+                 },
+                 true, Kept()},
+        LoadCase{"NameStreamWithWrongChecksum",
+                 [] { return Changed([](PacLayout& l) { l.entries[2].nameStream.back() ^= 0x10; }); }, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two records that name one large stream, read on several threads: giving
+// back the file's pages after the first must not change what the second reads.
+TEST_F(ArchiveTest, RecordsSharingALargeStreamReadTheSameBytes) {
+  std::vector<PacSourceMember> members;
+  for (int i = 0; i < 40; ++i) {
+    members.push_back({"Res\\big\\" + std::to_string(i) + ".bin", Pattern(200000 + 1000 * i, static_cast<unsigned>(i))});
+  }
+  PacLayout layout = MakePacLayout(members);
+  std::vector<std::uint8_t> file = SerializePac(layout);
+  std::vector<PacFileRecord> records = ReadPacRecords(file);
+  for (int i : {5, 17, 33}) {
+    layout.entries[i].offset = records[20].offset;
+    layout.entries[i].compSize = records[20].compSize;
+    layout.entries[i].rawSize = records[20].rawSize;
+  }
+  std::filesystem::path path = Write(SerializePac(layout));
+  Expected expected;
+  for (int i = 0; i < 40; ++i) {
+    const bool shared = i == 5 || i == 17 || i == 33;
+    expected.emplace_back(plat::Utf8ToWide(members[i].name), members[shared ? 20 : i].data);
+  }
+  for (unsigned threads : {1u, 4u, 0u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pac::SetLoadThreads(threads);
+    CPac pac;
+    ASSERT_TRUE(pac.Load(Wide(path)));
+    ExpectHolds(pac, expected);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+// ---------------------------------------------------------------------------
 // The writer, read back by hand rather than through CPac.
 
 TEST_F(ArchiveTest, WriterLaysOutTheDocumentedFormat) {

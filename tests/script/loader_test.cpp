@@ -199,6 +199,111 @@ TEST_F(LoaderTest, LinesAreWidenedInTheGamesCodePage) {
   EXPECT_EQ(blocks_[0].messages[0].text, L"\u3053\u3093\u306b\u3061\u306f");
 }
 
+// UTF-8 lines are decoded as strictly as the platform's own conversion: the
+// text of each msg line is exactly what it makes of the bytes, and a line it
+// refuses loads as an empty line (so it adds nothing).
+TEST_F(LoaderTest, Utf8LinesWidenAsThePlatformDoes) {
+  CharsPerLine = 100;
+  const std::string texts[] = {
+      "plain ASCII",
+      "\xc3\xa9t\xc3\xa9",                // two-byte forms
+      "\xe3\x80\x8c\xe9\x9b\xa8\xe3\x80\x8d",  // three-byte forms
+      "\xf0\x9f\x8c\xa7 rain",            // four bytes, past the basic plane
+      "\xf4\x8f\xbf\xbf",                 // U+10FFFF, the last scalar
+      "\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf",  // the edges of each length
+      "\xc1\xbf",                         // overlong two-byte form
+      "\xe0\x9f\xbf",                     // overlong three-byte form
+      "\xf0\x8f\xbf\xbf",                 // overlong four-byte form
+      "\xed\xa0\x80",                     // a surrogate
+      "\xf4\x90\x80\x80",                 // past U+10FFFF
+      "\xf8\x88\x80\x80\x80",             // five-byte lead
+      "\x80 stray continuation",
+      "truncated \xe3\x80",
+      "bad continuation \xe3\x28\x80",
+  };
+  std::string scene;
+  for (const std::string& t : texts) scene += "{\n\tmsg " + t + "\n}\n";
+  Pack({{"scene.txt", "s.txt\n"}, {"s.txt", scene}});
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(blocks_.size(), std::size(texts));
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(i);
+    std::wstring expected;
+    if (plat::NarrowToWide("\tmsg " + texts[i], expected)) {
+      ASSERT_EQ(blocks_[i].messages.size(), 1u);
+      EXPECT_EQ(blocks_[i].messages[0].text, expected.substr(5));
+    } else {
+      EXPECT_TRUE(blocks_[i].messages.empty());
+    }
+  }
+}
+
+// Each list of a loaded block holds exactly its records, copies from image
+// sets and chunks of message text included: a long script keeps no spare room.
+TEST_F(LoaderTest, LoadedListsHoldNoSpareRoom) {
+  CharsPerLine = 4;
+  Pack({{"scene.txt", "s.txt\n"},
+        {"s.txt",
+         "[\n\timg 0 0 a\n\timg 0 0 b\n\timg 0 0 c\n]\n"
+         "{\n"
+         "\timg 0 0 bg\n\tcom 0\n\t[o] 1 1 o\n\t[i] 1 1 i\n\tsid 0 0 s walk\n\tgid 0 0 g grp\n"
+         "\tmsg 0123456789\n\tmsg ab\n\tsnd a\n\tsnd b 1 2\n\teff FF\n\tefp FF 1 2\n\tefc FF 1 2 3 4\n"
+         "\t[d] 0 0 d\n\t<t> walk 1 2\n\t<c> walk FF\n\tgtr grp 1 2\n"
+         "} img 5 5 closing\n"}});
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(blocks_.size(), 1u);
+  const ScriptBlock& b = blocks_[0];
+  EXPECT_EQ(b.images.size(), 9u);
+  EXPECT_EQ(b.messages.size(), 4u);
+  EXPECT_EQ(b.images.capacity(), b.images.size());
+  EXPECT_EQ(b.messages.capacity(), b.messages.size());
+  EXPECT_EQ(b.posImages.capacity(), b.posImages.size());
+  EXPECT_EQ(b.sounds.capacity(), b.sounds.size());
+  EXPECT_EQ(b.effects.capacity(), b.effects.size());
+  EXPECT_EQ(b.moves.capacity(), b.moves.size());
+  EXPECT_EQ(b.colourChanges.capacity(), b.colourChanges.size());
+  EXPECT_EQ(b.groupNames.capacity(), b.groupNames.size());
+  EXPECT_EQ(b.sounds.size(), 2u);
+  EXPECT_EQ(b.effects.size(), 3u);
+  EXPECT_EQ(b.groupNames.size(), 1u);
+}
+
+// A script large enough that the loader prepares the heap for it (large
+// steps, huge pages, a helper thread faulting memory in) loads exactly as a
+// small one does.
+TEST_F(LoaderTest, LargeScriptLoadsAsASmallOne) {
+  const std::string block =
+      "{\n\timg 0 0 bg/background.png\n\tcom 0\n\tsnd voice/v0001.ogg 0 2\n"
+      "\tmsg The rain had not stopped since morning, and the station lights flickered.\n"
+      "\t[o] 1 2 ch/character.png 300\n}\n";
+  const std::string set = "[\n\timg 980 620 ui/auto1.png ui/auto2.png ui/auto3.png -9 0\n]\n";
+  const std::size_t copies = 3 * 1024 * 1024 / block.size();
+  std::string large = set;
+  large.reserve(set.size() + copies * block.size());
+  for (std::size_t i = 0; i < copies; ++i) large += block;
+  Pack({{"scene.txt", "small.txt\nlarge.txt\n"}, {"small.txt", set + block}, {"large.txt", large}});
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(blocks_.size(), copies + 1);
+  const ScriptBlock& small = blocks_[0];
+  ASSERT_EQ(small.images.size(), 3u);
+  ASSERT_EQ(small.messages.size(), 2u);
+  for (std::size_t i = 1; i < blocks_.size(); i += 997) {
+    SCOPED_TRACE(i);
+    const ScriptBlock& b = blocks_[i];
+    EXPECT_EQ(Skins(b.images), Skins(small.images));
+    EXPECT_EQ(b.images[1].hoverSkin, L"ui/auto2.png");
+    EXPECT_EQ(b.images[1].command, L"-9");
+    EXPECT_EQ(b.images[2].fadeTime, 300u);
+    ASSERT_EQ(b.messages.size(), small.messages.size());
+    EXPECT_EQ(b.messages[1].text, small.messages[1].text);
+    ASSERT_EQ(b.sounds.size(), 1u);
+    EXPECT_EQ(b.sounds[0].name, L"voice/v0001.ogg");
+    EXPECT_EQ(b.sounds[0].channel, 2);
+  }
+  EXPECT_EQ(Skins(blocks_.back().images), Skins(small.images));
+  EXPECT_EQ(Log(), "<no log>");
+}
+
 TEST_F(LoaderTest, BadLineLogsTheLineThenTheFile) {
   Pack({{"scene.txt", "good.txt\nbad.txt\nnever.txt\n"},
         {"good.txt", "{\n}\n"},

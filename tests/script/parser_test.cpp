@@ -384,6 +384,73 @@ TEST_F(ParserTest, EachLineMakesItsRecords) {
   }
 }
 
+// The loader sizes a block's lists from these counts before parsing; a count
+// that differs from the parse leaves spare room or makes a list grow.
+TEST_F(ParserTest, CountsMatchWhatTheLineMakes) {
+  std::vector<LineCase> cases = Cases();
+  cases.push_back({"msg of exactly two chunks", L"\tmsg abcdefgh", "m2 i0 d0 s0 e0 t0 c0 g0 r0", nullptr});
+  cases.push_back({"msg of nothing", L"\tmsg", "m0 i0 d0 s0 e0 t0 c0 g0 r0", nullptr});
+  cases.push_back({"com of an empty set", L"\tcom 2", "m0 i0 d0 s0 e0 t0 c0 g0 r0", nullptr});
+  cases.push_back({"keyword only in the arguments", L"#1234gid 1 2 t", "m0 i1 d0 s0 e0 t0 c0 g1 r0", nullptr});
+  for (unsigned width : {4u, 1u, 0u}) {
+    CharsPerLine = width;
+    for (const LineCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(width) + " characters a chunk");
+      ScriptLineCounts n;
+      CountScriptLine(c.line + L"\n", sets_, n);
+      ScriptBlock b;
+      try {
+        b = Parse(c.line);
+      } catch (const std::out_of_range&) {
+        continue;  // a failing line's counts are never used
+      }
+      EXPECT_EQ(n.messages, b.messages.size());
+      EXPECT_EQ(n.images, b.images.size());
+      EXPECT_EQ(n.posImages, b.posImages.size());
+      EXPECT_EQ(n.sounds, b.sounds.size());
+      EXPECT_EQ(n.effects, b.effects.size());
+      EXPECT_EQ(n.moves, b.moves.size());
+      EXPECT_EQ(n.colourChanges, b.colourChanges.size());
+      EXPECT_EQ(n.groupNames, b.groupNames.size());
+    }
+  }
+}
+
+// The first keyword of the table that occurs anywhere decides, wherever each
+// one stands in the line.
+TEST_F(ParserTest, KeywordOrderHoldsInAnyColumn) {
+  struct Case {
+    const wchar_t* line;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {L"\tsnd a.ogg gtr", "m0 i0 d0 s1 e0 t0 c0 g0 r0"},
+      {L"\tgtr snd 1 2", "m0 i0 d0 s1 e0 t0 c0 g0 r0"},
+      {L"\t<c> n FF [d]", "m0 i0 d1 s0 e0 t0 c0 g0 r0"},
+      {L"\t[d] 1 2 <t>", "m0 i0 d1 s0 e0 t0 c0 g0 r0"},
+      {L"\tgid 0 0 a.png efc", "m0 i0 d0 s0 e1 t0 c0 g0 r0"},
+      {L"\tsid 0 0 xmsgx w", "m3 i0 d0 s0 e0 t0 c0 g0 r0"},
+      {L"\tmsg ends with img", "m0 i1 d0 s0 e0 t0 c0 g0 r0"},
+      {L"img", "m0 i1 d0 s0 e0 t0 c0 g0 r0"},
+      {L"\timgx", "m0 i1 d0 s0 e0 t0 c0 g0 r0"},
+      {L"\tIMG 0 0 a", "m0 i0 d0 s0 e0 t0 c0 g0 r0"},
+      {L"\t[x] 0 0 [o", "m0 i0 d0 s0 e0 t0 c0 g0 r0"},
+      {L"\t<t < t>", "m0 i0 d0 s0 e0 t0 c0 g0 r0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::WideToUtf8(c.line));
+    std::vector<GlobalMoveCmd> gtr;
+    ScriptBlock b;
+    try {
+      b = Parse(c.line, &gtr);
+    } catch (const std::out_of_range&) {
+      ADD_FAILURE() << "the line failed";
+      continue;
+    }
+    EXPECT_EQ(Counts(b, gtr.size()), c.counts);
+  }
+}
+
 TEST_F(ParserTest, EarlierKeywordTakesTheArguments) {
   // The efp line is read as eff: one colour and a time, so "1" is the time
   // and a third token is one too many.
