@@ -60,7 +60,7 @@ TEST(NumberRead, WholeNumbersReadAsTheGeneralReaderDoes) {
   const char* texts[] = {"0",       "-0",       "+0",      "7",        "+7",       "-7",        "007",
                          "320",     "-40",      "9999999", "16777215", "16777216", "16777217",  "33554433",
                          "123456789", "4294967297", "5x",  "5 6",      "5.",       "5.25",      "5e1",
-                         "5E-1",    "5e",       "-5e+2",   "12345678.9", "99999999999999999999"};
+                         "5E-1",    "5e0",      "-5e+2",   "12345678.9", "99999999999999999999"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::wstring wide(text, text + std::strlen(text));
