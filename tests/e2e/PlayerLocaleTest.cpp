@@ -146,8 +146,10 @@ TEST(PlayerLocale, Cp932GamesShowTheirTextUnderAnInstalledJapaneseLocale) {
        "{-1 1 0 -1 -1 start 0\r\n\timg 20 424 window.png\r\n"
        "\tmsg 【葵】日本語の台詞です。ようこそ、ここは小さな試験用のゲームです。\r\n}\r\n"}};
   std::vector<std::pair<std::string, std::string>> demo;
-  for (const char* name : {"config.txt", "id.txt", "scene.txt", "main.txt"}) {
-    demo.push_back({name, TempDir::ReadFile(demoTxt / name)});
+  // Every text of the demo, so each scene file scene.txt lists is there.
+  for (const auto& entry : fs::directory_iterator(demoTxt)) {
+    if (entry.path().extension() != ".txt") continue;
+    demo.push_back({entry.path().filename().string(), TempDir::ReadFile(entry.path())});
   }
   struct Case {
     const char* name;
