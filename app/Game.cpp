@@ -9,7 +9,7 @@
 #include "Pac.h"
 #include "TexString.h"
 #include "WndProc.h"
-#include "shell.h"
+#include "Shell.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "Device.h"
 #include "Restore.h"
-#include "gdi.h"
-#include "win_types.h"
-#include "window.h"
+#include "Gdi.h"
+#include "WinTypes.h"
+#include "Window.h"
 
 // A scene: drawn and updated once per frame by the tasks its registration
 // adds.

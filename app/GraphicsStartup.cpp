@@ -4,7 +4,7 @@
 #include "Graphics.h"
 #include "Pac.h"
 #include "SoundCommands.h"
-#include "libloader.h"
+#include "LibLoader.h"
 
 namespace {
 

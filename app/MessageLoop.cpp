@@ -1,8 +1,8 @@
 #include "MessageLoop.h"
 
 #include "Game.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 int MessageLoop(CGame& game) {
   for (;;) {

@@ -8,8 +8,8 @@
 #include "Game.h"
 #include "Pac.h"
 #include "TextLines.h"
-#include "d3dx_check.h"
-#include "shell.h"
+#include "D3DXCheck.h"
+#include "Shell.h"
 
 namespace {
 // Where a user learns to install the system's OpenGL drivers.

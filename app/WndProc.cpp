@@ -2,7 +2,7 @@
 
 #include "Config.h"
 #include "SoundCommands.h"
-#include "window.h"
+#include "Window.h"
 
 LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 // The main window's procedure.
 LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -5,8 +5,8 @@
 #include "Pac.h"
 #include "StartTitleScene.h"
 #include "Startup.h"
-#include "text.h"
-#include "window.h"
+#include "Text.h"
+#include "Window.h"
 
 // Start-up in its fixed order; every failure ends with exit code 0.
 int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {

@@ -20,8 +20,8 @@
 
 #include "ErrorLog.h"
 #include "PacThreads.h"
-#include "shell.h"
-#include "text.h"
+#include "Shell.h"
+#include "Text.h"
 
 std::wstring ResourceRoot = L"Res";
 std::wstring ResPacName = ResourceRoot + L".pac";

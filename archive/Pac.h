@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 struct PacMember {
   std::shared_ptr<BYTE[]> bytes;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "text.h"
+#include "Text.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "audio/x3daudio.h"
-#include "audio/xapofx.h"
-#include "audio/xaudio2.h"
+#include "audio/X3DAudio.h"
+#include "audio/XAPOFX.h"
+#include "audio/XAudio2.h"
 
 struct AudioEffectParams {
   std::int32_t deviceIndex;

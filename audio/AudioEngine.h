@@ -6,9 +6,9 @@
 #include <string>
 
 #include "AudioEffectParams.h"
-#include "audio/kernel.h"
-#include "audio/xaudio2.h"
-#include "audio/xwma_decode.h"
+#include "audio/Kernel.h"
+#include "audio/XAudio2.h"
+#include "audio/XwmaDecode.h"
 
 namespace CXAudio2 {
 

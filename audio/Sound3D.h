@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "audio/x3daudio.h"
-#include "audio/xaudio2.h"
+#include "audio/X3DAudio.h"
+#include "audio/XAudio2.h"
 
 struct Sound3D {
   X3DAUDIO_HANDLE handle{};

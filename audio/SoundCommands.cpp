@@ -14,7 +14,7 @@
 #include "ErrorLog.h"
 #include "Pac.h"
 #include "XwmaFile.h"
-#include "timer.h"
+#include "Timer.h"
 
 namespace {
 

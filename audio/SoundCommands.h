@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AudioEffectParams.h"
-#include "win_types.h"
+#include "WinTypes.h"
 
 // Starts the audio thread (once, from graphics start-up) and registers the
 // exit handler that stops it.

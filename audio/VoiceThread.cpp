@@ -9,9 +9,9 @@
 #include "ErrorLog.h"
 #include "Sound3D.h"
 #include "XwmaFile.h"
-#include "timer.h"
-#include "audio/x3daudio.h"
-#include "audio/xapofx.h"
+#include "Timer.h"
+#include "audio/X3DAudio.h"
+#include "audio/XAPOFX.h"
 
 namespace {
 

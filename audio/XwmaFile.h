@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "audio/mmio.h"
-#include "audio/xaudio2.h"
+#include "audio/Mmio.h"
+#include "audio/XAudio2.h"
 
 class CXwmaFile {
  public:

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "Holders.h"
-#include "shell.h"
+#include "Shell.h"
 
 namespace backlog {
 namespace {

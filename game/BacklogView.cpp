@@ -13,7 +13,7 @@
 #include "Config.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "timer.h"
+#include "Timer.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "Speaker.h"
 #include "Title.h"
 #include "UserFiles.h"
-#include "shell.h"
-#include "window.h"
+#include "Shell.h"
+#include "Window.h"
 
 namespace {
 

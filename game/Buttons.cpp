@@ -8,8 +8,8 @@
 #include "NumberRead.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "shell.h"
-#include "window.h"
+#include "Shell.h"
+#include "Window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Config.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "window.h"
+#include "Window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "NamedLines.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "window.h"
+#include "Window.h"
 
 namespace {
 

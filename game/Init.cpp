@@ -8,9 +8,9 @@
 #include "Speaker.h"
 #include "StartTitleScene.h"
 #include "Title.h"
-#include "input.h"
-#include "text.h"
-#include "window.h"
+#include "Input.h"
+#include "Text.h"
+#include "Window.h"
 
 namespace {
 // Where the quad draws its picture, measured with its corner 0 at (0, 0).

@@ -5,8 +5,8 @@
 // sized and the panel's slider thumbs placed from their values.
 #include "Config.h"
 #include "Title.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 

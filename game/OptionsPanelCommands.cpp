@@ -5,8 +5,8 @@
 #include "Config.h"
 #include "PanelSliders.h"
 #include "PanelTables.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "OptionsPanelCommands.h"
 #include "PanelTables.h"
 #include "Title.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the program and keeps the settings; No only closes the dialog.
 #include "Config.h"
 #include "Title.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 constexpr DWORD kPressDelayMs = 100;

@@ -8,9 +8,9 @@
 #include "SaveFile.h"
 #include "Title.h"
 #include "UserFiles.h"
-#include "shell.h"
-#include "timer.h"
-#include "window.h"
+#include "Shell.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 

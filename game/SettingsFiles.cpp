@@ -10,9 +10,9 @@
 #include "SettingsFiles.h"
 #include "Title.h"
 #include "UserFiles.h"
-#include "shell.h"
-#include "text.h"
-#include "window.h"
+#include "Shell.h"
+#include "Text.h"
+#include "Window.h"
 
 namespace {
 

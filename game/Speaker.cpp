@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "ErrorLog.h"
-#include "text.h"
+#include "Text.h"
 
 namespace {
 std::unique_ptr<std::wregex>& Pattern() {

@@ -6,7 +6,7 @@
 #include "Config.h"
 #include "FrameInput.h"
 #include "NumberRead.h"
-#include "window.h"
+#include "Window.h"
 
 bool FullscreenRequest = false;
 bool TextureRebuildRequest = false;

@@ -8,7 +8,7 @@
 #include "NamedLines.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "timer.h"
+#include "Timer.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "NumberRead.h"
 #include "Title.h"
 #include "SoundCommands.h"
-#include "timer.h"
-#include "window.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace {
 

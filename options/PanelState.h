@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OptionsPanel.h"
-#include "d3d9.h"
+#include "D3D9.h"
 
 // What the enabling depends on besides the panel itself.
 struct PanelContext {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 constexpr std::size_t kPanelButtonCount = 13;
 constexpr std::size_t kPanelSliderCount = 35;

@@ -1,4 +1,4 @@
-#include "window.h"
+#include "Window.h"
 
 #include <SDL.h>
 
@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "image.h"
-#include "input.h"
-#include "shell.h"
-#include "text.h"
-#include "timer.h"
+#include "Image.h"
+#include "Input.h"
+#include "Shell.h"
+#include "Text.h"
+#include "Timer.h"
 #include "X11Pointer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ErrorLog.h"
 #include "Graphics.h"
 #include "Holders.h"
-#include "d3dx9.h"
+#include "D3DX9.h"
 
 void RoundUpPow2(UINT& width, UINT& height) {
   auto up = [](UINT v) {

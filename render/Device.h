@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "d3d9.h"
+#include "D3D9.h"
 
 // Deleter of the tables' shared pointers.
 struct ReleaseCom {

@@ -6,7 +6,7 @@
 #include "ErrorLog.h"
 #include "Holders.h"
 #include "Pac.h"
-#include "d3dx_shader.h"
+#include "D3DXShader.h"
 
 const D3DVERTEXELEMENT9 kQuadVertexElements[6] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "d3d9.h"
+#include "D3D9.h"
 
 class CDevice;
 

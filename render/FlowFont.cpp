@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "ErrorLog.h"
-#include "timer.h"
+#include "Timer.h"
 
 CFlowFont::~CFlowFont() { DeleteGlyphs(); }
 

@@ -10,7 +10,7 @@
 #include "DisplayParams.h"
 #include "Font.h"
 #include "Tween.h"
-#include "d3d9.h"
+#include "D3D9.h"
 
 class CDevice;
 

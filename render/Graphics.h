@@ -1,6 +1,6 @@
 #pragma once
 
-#include "d3d9.h"
+#include "D3D9.h"
 
 // The process-wide Direct3D object (a 9Ex object when UseD3D9Ex), null until
 // graphics start-up succeeds; released at exit after the game object.

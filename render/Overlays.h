@@ -9,7 +9,7 @@
 
 #include "Quad.h"
 #include "Tween.h"
-#include "d3d9.h"
+#include "D3D9.h"
 
 class CDevice;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "DisplayParams.h"
-#include "d3d9.h"
+#include "D3D9.h"
 
 class CDevice;
 

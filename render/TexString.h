@@ -9,8 +9,8 @@
 
 #include "Device.h"
 #include "Restore.h"
-#include "d3d9.h"
-#include "gdi.h"
+#include "D3D9.h"
+#include "Gdi.h"
 
 class CTexString : public CRestore {
  public:

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 // Replaces the contents of `out` with the kept lines of bytes[0, count).
 void KeptLineViews(const BYTE* bytes, std::size_t count, std::vector<std::string_view>& out);

@@ -12,8 +12,8 @@
 #include "ScriptParser.h"
 #include "ScriptTokens.h"
 #include "TextLines.h"
-#include "text.h"
-#include "window.h"
+#include "Text.h"
+#include "Window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Pac.h"
 #include "ScriptRecords.h"
-#include "win_types.h"
+#include "WinTypes.h"
 
 // "File: " + the scene file's name: the first line of a load error entry.
 std::string MakeFileErrorText(const std::string& fileName);

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "Holders.h"
-#include "hresult.h"
-#include "shell.h"
-#include "text.h"
+#include "HResult.h"
+#include "Shell.h"
+#include "Text.h"
 
 namespace {
 // Several threads write the log; each line is appended whole.

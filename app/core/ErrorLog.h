@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 // Name of the per-user folder the log (and every per-user file) lives in:
 // "_MyErr" until graphics start-up names the real one.

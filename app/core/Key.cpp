@@ -1,6 +1,6 @@
 #include "Key.h"
 
-#include "input.h"
+#include "Input.h"
 
 bool CKey::IsDown() { return GetAsyncKeyState(code) < 0; }
 

@@ -2,7 +2,7 @@
 // held-key repeat stamp.
 #pragma once
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 class _CKey {
  public:

@@ -1,6 +1,6 @@
 #include "TextLines.h"
 
-#include "text.h"
+#include "Text.h"
 
 void SplitLines(const BYTE* bytes, std::size_t count, std::vector<std::string>& out) {
   // The walk covers one added zero byte, which ends a final line without LF.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 // Appends the kept lines of a text resource to `out`: comment lines (first
 // byte ':') and lines empty after their last byte is removed are dropped.

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ErrorLog.h"
-#include "shell.h"
+#include "Shell.h"
 
 bool IsSafeUserFileName(std::wstring_view name) {
   if (name.empty() || name == L"." || name == L"..") return false;

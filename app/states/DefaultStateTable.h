@@ -2,6 +2,6 @@
 // bare device (the tests of the layer below the device wrapper set them too).
 #pragma once
 
-#include "d3d9.h"
+#include "D3D9.h"
 
 void SetDefaultStateTable(IDirect3DDevice9* d);

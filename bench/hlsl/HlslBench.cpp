@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "d3dx_shader.h"
-#include "shader_blob.h"
+#include "D3DXShader.h"
+#include "ShaderBlob.h"
 
 namespace {
 

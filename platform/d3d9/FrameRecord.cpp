@@ -2,7 +2,7 @@
 // out at the present, unless the frame is the one presented last and the
 // pictures it reads are unchanged. Then the targets already hold what it
 // would draw, and the rasteriser is spared a whole frame.
-#include "d3d9_impl.h"
+#include "D3D9Impl.h"
 
 namespace plat::d3d9 {
 

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gl_functions.h"
+#include "GLFunctions.h"
 
 namespace plat::d3d9 {
 

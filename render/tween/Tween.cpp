@@ -1,6 +1,6 @@
 #include "Tween.h"
 
-#include "timer.h"
+#include "Timer.h"
 
 void Tween::Start(DWORD milliseconds, const float fromValue[4], const float toValue[4]) {
   for (int i = 0; i < 4; ++i) {

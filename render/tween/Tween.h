@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "win_types.h"
+#include "WinTypes.h"
 
 struct Tween {
   DWORD duration = 0;   // ms; 0 answers `to` at once

@@ -10,7 +10,7 @@
 
 #include "SaveFile.h"
 #include "TempDir.h"
-#include "text.h"
+#include "Text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "DemoPlayer.h"
 #include "OutsideX11.h"
-#include "window.h"
+#include "Window.h"
 
 namespace e2e {
 namespace {

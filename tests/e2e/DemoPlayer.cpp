@@ -14,10 +14,10 @@
 #include "StartTitleScene.h"
 #include "Startup.h"
 #include "TempDir.h"
-#include "d3d9_test.h"
-#include "text.h"
-#include "timer.h"
-#include "window.h"
+#include "D3D9Test.h"
+#include "Text.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace e2e {
 

@@ -21,7 +21,7 @@
 #include "Config.h"
 #include "Game.h"
 #include "Title.h"
-#include "d3d9.h"
+#include "D3D9.h"
 
 namespace e2e {
 

@@ -28,12 +28,12 @@
 #include "Title.h"
 #include "WndProc.h"
 #include "SoundCommands.h"
-#include "d3d9_test.h"
-#include "input.h"
-#include "shell.h"
-#include "text.h"
-#include "timer.h"
-#include "window.h"
+#include "D3D9Test.h"
+#include "Input.h"
+#include "Shell.h"
+#include "Text.h"
+#include "Timer.h"
+#include "Window.h"
 
 namespace titletest {
 

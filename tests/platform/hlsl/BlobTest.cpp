@@ -1,4 +1,4 @@
-#include "shader_blob.h"
+#include "ShaderBlob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "d3dx_shader.h"
+#include "D3DXShader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shader_blob.h"
+#include "ShaderBlob.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "d3dx_shader.h"
-#include "gl_program.h"
-#include "shader_blob.h"
+#include "D3DXShader.h"
+#include "GLProgram.h"
+#include "ShaderBlob.h"
 
 namespace gltest {
 

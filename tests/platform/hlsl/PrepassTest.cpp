@@ -1,4 +1,4 @@
-#include "hlsl_prepass.h"
+#include "HlslPrepass.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GlHarness.h"
-#include "gl_program.h"
+#include "GLProgram.h"
 
 namespace {
 

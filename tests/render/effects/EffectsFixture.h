@@ -19,7 +19,7 @@
 #include "Pac.h"
 #include "PacWriter.h"
 #include "TempDir.h"
-#include "text.h"
+#include "Text.h"
 
 namespace fxtest {
 

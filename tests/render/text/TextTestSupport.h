@@ -15,8 +15,8 @@
 #include "GfxTestSupport.h"
 #include "Graphics.h"
 #include "TempDir.h"
-#include "gdi.h"
-#include "text.h"
+#include "Gdi.h"
+#include "Text.h"
 
 namespace texttest {
 

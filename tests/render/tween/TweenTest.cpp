@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "timer.h"
+#include "Timer.h"
 
 namespace {
 

@@ -1,0 +1,451 @@
+// Inside the Direct3D layer: the objects behind the interfaces.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "D3D9.h"
+#include "D3D9Ext.h"
+#include "D3D9Test.h"
+#include "FrameRecord.h"
+#include "GLFunctions.h"
+#include "GLProgram.h"
+#include "ShaderBlob.h"
+
+namespace plat::d3d9 {
+
+class Device;
+
+// The GL context of one device, shared with the objects it made so that
+// they can free their GL names while it lives and do nothing after.
+struct Context {
+  SDL_GLContext gl = nullptr;
+  std::shared_ptr<SDL_Window> window;
+  GlFunctions f;
+  Device* device = nullptr;  // null once the device is gone
+  bool alive = false;
+
+  // Makes the context current; false when it is gone.
+  bool MakeCurrent();
+};
+using ContextPtr = std::shared_ptr<Context>;
+
+template <class Interface>
+class ComObject : public Interface {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  ULONG RefCount() const { return refs_.load(); }
+
+ protected:
+  std::atomic<ULONG> refs_{1};
+};
+
+std::uint64_t NextSerial();
+
+// Points `slot` at `value`, holding a reference to it and dropping the one
+// held before.
+template <class T>
+void SetRef(T*& slot, std::type_identity_t<T>* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
+class Texture;
+
+// Back buffers, depth-stencil surfaces and the level of a texture. A
+// texture's level shares the texture's reference count.
+class Surface final : public ComObject<IDirect3DSurface9> {
+ public:
+  enum class Kind { BackBuffer, Depth, TextureLevel };
+
+  Surface(Kind kind, ContextPtr ctx, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool);
+  ~Surface() override;
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+  HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+
+  // The GL texture of a colour surface: a texture's level draws into its
+  // texture's.
+  GLuint ColourTexture() const;
+  // The picture of the surface (a level's is its texture's).
+  ContentState& Content();
+
+  Kind kind;
+  ContextPtr ctx;
+  UINT width, height;
+  D3DFORMAT format;
+  DWORD usage;
+  D3DPOOL pool;
+  GLuint texture = 0;       // colour surfaces
+  GLuint renderbuffer = 0;  // depth surfaces
+  Texture* container = nullptr;
+  std::uint64_t serial;
+  bool ownsGl = true;  // false for a texture's level, whose texture owns it
+  ContentState content;
+};
+
+class Texture final : public ComObject<IDirect3DTexture9> {
+ public:
+  Texture(ContextPtr ctx, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool);
+  ~Texture() override;
+
+  HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD GetLevelCount() override { return 1; }
+  HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+  HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) override;
+  HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
+  HRESULT UnlockRect(UINT Level) override;
+
+  // RGBA rows, top first, into the whole texture.
+  void Upload(const std::uint8_t* rgba);
+  // Rows of `glFormat` texels into the whole GL texture.
+  void Store(GLenum glFormat, const void* pixels);
+
+  ContextPtr ctx;
+  UINT width, height;
+  D3DFORMAT format;
+  DWORD usage;
+  D3DPOOL pool;
+  GLuint texture = 0;
+  std::vector<std::uint8_t> cpu;  // BGRA copy of lockable textures
+  bool locked = false;
+  Surface* level = nullptr;
+  std::uint64_t serial;
+  ContentState content;
+};
+
+class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
+ public:
+  explicit VertexDeclaration(ContextPtr ctx) : ctx(std::move(ctx)) {}
+  HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+  HRESULT GetDeclaration(D3DVERTEXELEMENT9* pElement, UINT* pNumElements) override;
+
+  ContextPtr ctx;
+  std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
+};
+
+// Compiled shaders: the parsed blob of the run-time compiler. The device's
+// program cache is keyed by the blob's address, so a shader going away
+// tells the device first.
+class VertexShader final : public ComObject<IDirect3DVertexShader9> {
+ public:
+  explicit VertexShader(ContextPtr ctx) : ctx(std::move(ctx)) {}
+  ~VertexShader() override;
+  ContextPtr ctx;
+  plat::hlsl::ShaderBlob blob;
+};
+
+class PixelShader final : public ComObject<IDirect3DPixelShader9> {
+ public:
+  explicit PixelShader(ContextPtr ctx) : ctx(std::move(ctx)) {}
+  ~PixelShader() override;
+  ContextPtr ctx;
+  plat::hlsl::ShaderBlob blob;
+};
+
+class Direct3D;
+
+class Device final : public ComObject<IDirect3DDevice9Ex> {
+ public:
+  Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps);
+  ~Device() override;
+
+  // Makes the context and the swap chain; a failure result leaves the
+  // device unusable.
+  HRESULT Initialise(D3DPRESENT_PARAMETERS& pp);
+
+  HRESULT TestCooperativeLevel() override;
+  HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
+  HRESULT GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
+  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                  const RGNDATA* pDirtyRegion) override;
+  HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                        IDirect3DSurface9** ppBackBuffer) override;
+  HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                        IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
+  HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                    DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface,
+                                    HANDLE* pSharedHandle) override;
+  HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
+  HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
+  HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+  HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
+  HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
+  HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
+  HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+  HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
+  HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
+                          UINT VertexStreamZeroStride) override;
+  HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                 UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                 const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
+  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
+                                  IDirect3DVertexDeclaration9** ppDecl) override;
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override;
+  HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) override;
+  HRESULT SetFVF(DWORD FVF) override;
+  HRESULT GetFVF(DWORD* pFVF) override;
+  HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+  HRESULT GetVertexShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
+  HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+  HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) override;
+  HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) override;
+  HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
+  HRESULT GetVertexShader(IDirect3DVertexShader9** ppShader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
+  HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) override;
+
+  HRESULT PresentEx(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const RGNDATA* pDirtyRegion, DWORD dwFlags) override;
+  HRESULT CheckDeviceState(HWND hDestinationWindow) override;
+  HRESULT ResetEx(D3DPRESENT_PARAMETERS* pPresentationParameters, D3DDISPLAYMODEEX* pFullscreenDisplayMode) override;
+
+  // Layer-internal.
+  HRESULT SetProgram(const ProgramBinding* binding);
+  void ForgetAttachment(std::uint64_t serial);
+  // A shader object is going away: drops the programs linked with it.
+  void ForgetShader(const plat::hlsl::ShaderBlob* blob);
+  // Number of GL programs linked for shader pairs.
+  std::size_t LinkedPrograms() const { return programs_ ? programs_->Size() : 0; }
+  HRESULT ReadPixels(GLuint texture, UINT width, UINT height, bool opaque, std::vector<D3DCOLOR>& out);
+  // Carries out the recorded work of the frame not done yet, for whoever
+  // reads pixels, changes texels or deletes GL objects the work uses.
+  void FlushRecord();
+  // A picture's texels are about to be replaced from memory, or the
+  // picture is about to go: recorded work that uses it is done first.
+  void BeforeUpload(ContentState& content);
+  void BeforeRelease(ContentState& content);
+  // Callers are about to use the GL context themselves.
+  void BeforeOutsideGl();
+  void Lose(HRESULT reason) { lostReason_ = reason; }
+  const D3DCAPS9& Caps() const { return caps_; }
+  bool IsEx() const { return ex_; }
+  Direct3D* Parent() const { return parent_; }
+
+  static constexpr UINT kVertexConstants = 256;
+  static constexpr UINT kPixelConstants = 224;
+
+ private:
+  HRESULT DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool exReset);
+  HRESULT MakeSwapChain(D3DPRESENT_PARAMETERS& pp);
+  void DefaultStates();
+  void BindRenderTarget(Surface* rt);
+  void BindDepth(Surface* ds);
+  bool PrepareTarget();  // attaches the current targets to the drawing framebuffer
+  HRESULT DoPresent(bool ex);
+  // Ends the recorded frame at a present: carries it out, or leaves the
+  // targets as they are when it equals the last frame carried out.
+  void FinishFrame();
+  // Records that the frame uses a picture; `whole`: by overwriting all of
+  // it; `writes`: its pixels change.
+  void Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes);
+  RecordedTarget CurrentTarget() const;
+  bool AttachTarget(const RecordedTarget& target);
+  void RunRecord();
+  void RunClear(RecordReader& in);
+  void RunClear(const RecordedClear& clear, const void* boxes);
+  void RunDraw(RecordReader& in);
+  void RunDraw(const RecordedDraw& draw, const void* attribs, const void* samplers, const void* vertexConstants,
+               const void* pixelConstants, const void* indices, const void* vertices);
+  // Recording ran out of memory at `size` bytes: what came before is
+  // carried out, the work that did not fit is carried out at once by the
+  // caller, and this frame and the next are drawn.
+  void RecordIncomplete(std::size_t size);
+  void Pace();
+  void Blit(GLuint drawFramebuffer, int width, int height);
+  bool CreateGlObjects();
+  RecordedStates ResolveRenderStates() const;
+  void ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out);
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
+               D3DFORMAT indexFormat, const void* vertices, UINT stride);
+  HRESULT ResolveFixedFunction(UINT stride, RecordedDraw& draw);
+  void TraceDraw(const void* vertices, UINT stride);
+  HRESULT ResolveProgram(UINT stride, RecordedDraw& draw);
+  // Links or finds the program of the current shader pair; false when the
+  // pair does not link.
+  bool ResolveShaders();
+  void ReleaseShaders();
+
+  Direct3D* parent_;
+  bool ex_;
+  HWND window_;
+  D3DCAPS9 caps_;
+  ContextPtr ctx_;
+  D3DPRESENT_PARAMETERS pp_{};
+  HRESULT lostReason_ = S_OK;
+  bool inScene_ = false;
+  std::int64_t lastPresentUs_ = 0;
+  // What the back buffer holds, so that a frame identical to the one on
+  // screen is not shown again: a generation that changes with the picture,
+  // and the colour when the picture is one clear colour.
+  std::uint64_t backBufferGeneration_ = 1;
+  bool backBufferUniform_ = false;
+  D3DCOLOR backBufferColour_ = 0;
+  std::uint64_t shownGeneration_ = 0;
+  std::uint64_t shownExposures_ = 0;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  // The same at the start of the recorded frame, for a frame left undone.
+  std::uint64_t startGeneration_ = 1;
+  bool startUniform_ = false;
+  D3DCOLOR startColour_ = 0;
+
+  // The frame being recorded, the bytes of it already carried out, and the
+  // last frame presented.
+  std::vector<std::uint8_t> record_;
+  std::size_t carriedOut_ = 0;
+  std::vector<std::uint8_t> lastRecord_;
+  std::uint64_t frame_ = 1;
+  // The next frame is carried out whatever it holds (after a reset, or when
+  // GL objects a record names may have been replaced).
+  bool mustDraw_ = true;
+  bool lastFrameDrew_ = false;  // the last present carried out its frame
+  bool recordIncomplete_ = false;
+  bool discardRecord_ = false;  // the device is going
+  // Scratch of the draw being recorded.
+  std::vector<RecordedAttrib> attribs_;
+  std::vector<RecordedSampler> samplerRecord_;
+  // The constants last given to a shader program, and the program.
+  GLuint uploadedProgram_ = 0;
+  std::vector<float> uploadedVertexConstants_;
+  std::vector<float> uploadedPixelConstants_;
+
+  Surface* backBuffer_ = nullptr;
+  Surface* autoDepth_ = nullptr;
+  Surface* renderTarget_ = nullptr;
+  Surface* depth_ = nullptr;
+  IDirect3DBaseTexture9* textures_[kD3DSamplerCount] = {};
+  VertexDeclaration* declaration_ = nullptr;
+  DWORD fvf_ = 0;
+  D3DVIEWPORT9 viewport_{};
+  DWORD renderStates_[kD3DRenderStateCount] = {};
+  DWORD samplerStates_[kD3DSamplerCount][kD3DSamplerStateCount] = {};
+  DWORD stageStates_[kD3DTextureStageCount][kD3DTextureStageStateCount] = {};
+  float vsConstants_[kVertexConstants * 4] = {};
+  float psConstants_[kPixelConstants * 4] = {};
+  bool haveProgram_ = false;
+  ProgramBinding program_;
+  VertexShader* vertexShader_ = nullptr;
+  PixelShader* pixelShader_ = nullptr;
+  bool shadersDirty_ = false;
+  bool shaderLinkFailed_ = false;
+  std::unique_ptr<plat::hlsl::ProgramCache> programs_;
+
+  // GL objects.
+  GLuint drawFramebuffer_ = 0;
+  GLuint readFramebuffer_ = 0;
+  std::uint64_t attachedColour_ = 0;
+  std::uint64_t attachedDepth_ = 0;
+  GLuint vao_ = 0;
+  GLuint vertexBuffer_ = 0;
+  GLuint indexBuffer_ = 0;
+  GLuint ffProgram_ = 0;
+  GLuint samplers_[kD3DSamplerCount] = {};
+  GLuint white_ = 0;
+  GLuint black_ = 0;
+  struct FfUniforms {
+      GLint target, color, alpha, tfactor, specular, alphaTest, tex0, tex1;
+  } ffu_{};
+};
+
+class Direct3D final : public ComObject<IDirect3D9Ex> {
+ public:
+  explicit Direct3D(bool ex);
+  ~Direct3D() override;
+
+  UINT GetAdapterCount() override { return 1; }
+  HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override;
+  HRESULT CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat, DWORD Usage,
+                            D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) override;
+  HRESULT CheckDepthStencilMatch(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat,
+                                 D3DFORMAT RenderTargetFormat, D3DFORMAT DepthStencilFormat) override;
+  HRESULT GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9* pCaps) override;
+  HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                       D3DPRESENT_PARAMETERS* pPresentationParameters,
+                       IDirect3DDevice9** ppReturnedDeviceInterface) override;
+  HRESULT GetAdapterDisplayModeEx(UINT Adapter, D3DDISPLAYMODEEX* pMode, D3DDISPLAYROTATION* pRotation) override;
+  HRESULT CreateDeviceEx(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                         D3DPRESENT_PARAMETERS* pPresentationParameters, D3DDISPLAYMODEEX* pFullscreenDisplayMode,
+                         IDirect3DDevice9Ex** ppReturnedDeviceInterface) override;
+
+  bool IsEx() const { return ex_; }
+
+ private:
+  HRESULT Create(bool exCall, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode,
+                 IDirect3DDevice9Ex** out);
+  HRESULT CreateRecorded(bool exCall, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
+                         D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, IDirect3DDevice9Ex** out);
+  bool ex_;
+};
+
+// ---- Shared helpers ------------------------------------------------------
+
+// A forced result for the call, or S_OK with `forced` false.
+HRESULT TakeInjected(Call call, bool& forced);
+void CountCall(Call call);
+bool TracingDraws();
+void RecordDraw(const DrawRecord& record);
+void RecordCreateAttempt(const CreateAttempt& attempt);
+void ApplyCapsHook(D3DCAPS9& caps);
+bool FormatHookAccepts(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);
+bool CapturingPresents();
+bool PacingPresents();
+void CountShownFrame();
+// A present that found recorded work: `drawn` when it carried it out.
+void CountFrame(bool drawn);
+void StorePresentCapture(std::vector<D3DCOLOR> pixels, UINT width, UINT height);
+
+// The desktop's mode (refresh rate 60 when SDL does not know it); false
+// when SDL cannot tell.
+bool DesktopMode(D3DDISPLAYMODE& mode);
+
+// A D3DCOLOR as red, green, blue and alpha from 0 to 1.
+inline std::array<float, 4> ColourFloats(D3DCOLOR c) {
+  return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, ((c >> 24) & 0xFF) / 255.0f};
+}
+
+// The largest texture the GL driver makes, capped at 8192; 0 when no
+// OpenGL 3.3 core context can be made.
+UINT ProbeMaxTextureSize();
+
+// The capabilities of adapter 0, after the test hook.
+HRESULT FillCaps(D3DCAPS9& caps);
+// Checks present parameters as Direct3D does; an unsupported back-buffer
+// count is corrected in place and still fails. `checkMode`: the call takes
+// a full-screen display mode (CreateDeviceEx, ResetEx).
+HRESULT ValidatePresentParameters(D3DPRESENT_PARAMETERS& pp, bool ex, bool checkMode, const D3DDISPLAYMODEEX* mode);
+
+bool IsDepthFormat(D3DFORMAT f);
+bool HasStencil(D3DFORMAT f);
+bool IsTextureFormat(D3DFORMAT f);
+bool IsDisplayFormat(D3DFORMAT f);
+bool IsOpaqueFormat(D3DFORMAT f);  // X8R8G8B8 and the like: alpha reads 1
+bool LossResult(HRESULT hr);
+
+}  // namespace plat::d3d9

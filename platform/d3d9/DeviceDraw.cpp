@@ -1,0 +1,712 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "D3D9Impl.h"
+
+namespace plat::d3d9 {
+
+namespace {
+
+// Pre-transformed vertices through the two first texture stages, as the
+// fixed-function pipeline combines them.
+constexpr const char* kFixedVertex = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_diffuse;
+layout(location = 2) in vec4 a_specular;
+layout(location = 3) in vec2 a_tex0;
+layout(location = 4) in vec2 a_tex1;
+uniform vec2 u_target;
+out vec4 v_diffuse;
+out vec4 v_specular;
+out vec2 v_tex0;
+out vec2 v_tex1;
+void main() {
+  // Screen pixel centres sit at whole coordinates in Direct3D and half ones
+  // in OpenGL; rows of our targets run top first, like Direct3D's.
+  float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
+  vec2 ndc = (a_position.xy + 0.5) / u_target * 2.0 - 1.0;
+  gl_Position = vec4(ndc * w, (a_position.z * 2.0 - 1.0) * w, w);
+  v_diffuse = a_diffuse;
+  v_specular = a_specular;
+  v_tex0 = a_tex0;
+  v_tex1 = a_tex1;
+}
+)";
+
+constexpr const char* kFixedFragment = R"(#version 330 core
+in vec4 v_diffuse;
+in vec4 v_specular;
+in vec2 v_tex0;
+in vec2 v_tex1;
+uniform sampler2D u_tex0;
+uniform sampler2D u_tex1;
+uniform ivec4 u_color[2];  // operation, first and second argument
+uniform ivec4 u_alpha[2];
+uniform vec4 u_tfactor;
+uniform int u_specular;
+uniform ivec2 u_alpha_test;  // comparison (0 off), reference
+out vec4 o_color;
+
+vec4 Arg(int a, vec4 current, vec4 tex) {
+  int which = a & 15;
+  vec4 v = current;
+  if (which == 0) v = v_diffuse;
+  else if (which == 2) v = tex;
+  else if (which == 3) v = u_tfactor;
+  else if (which == 4) v = v_specular;
+  if ((a & 0x10) != 0) v = vec4(1.0) - v;
+  if ((a & 0x20) != 0) v = vec4(v.a);
+  return v;
+}
+
+vec4 Op(int op, vec4 a1, vec4 a2, vec4 tex) {
+  if (op == 2) return a1;
+  if (op == 3) return a2;
+  if (op == 4) return a1 * a2;
+  if (op == 5) return a1 * a2 * 2.0;
+  if (op == 6) return a1 * a2 * 4.0;
+  if (op == 7) return a1 + a2;
+  if (op == 8) return a1 + a2 - 0.5;
+  if (op == 9) return (a1 + a2 - 0.5) * 2.0;
+  if (op == 10) return a1 - a2;
+  if (op == 11) return a1 + a2 - a1 * a2;
+  if (op == 12) return mix(a2, a1, v_diffuse.a);
+  if (op == 13) return mix(a2, a1, tex.a);
+  if (op == 14) return mix(a2, a1, u_tfactor.a);
+  return a1;
+}
+
+bool Passes(int func, float value, float ref) {
+  if (func == 1) return false;
+  if (func == 2) return value < ref;
+  if (func == 3) return value == ref;
+  if (func == 4) return value <= ref;
+  if (func == 5) return value > ref;
+  if (func == 6) return value != ref;
+  if (func == 7) return value >= ref;
+  return true;
+}
+
+void main() {
+  vec4 current = v_diffuse;
+  vec4 texel[2];
+  texel[0] = texture(u_tex0, v_tex0);
+  texel[1] = texture(u_tex1, v_tex1);
+  for (int s = 0; s < 2; ++s) {
+    if (u_color[s].x == 1) break;
+    vec4 tex = texel[s];
+    vec3 c = Op(u_color[s].x, Arg(u_color[s].y, current, tex), Arg(u_color[s].z, current, tex), tex).rgb;
+    float a = current.a;
+    if (u_alpha[s].x != 1) a = Op(u_alpha[s].x, Arg(u_alpha[s].y, current, tex), Arg(u_alpha[s].z, current, tex), tex).a;
+    current = clamp(vec4(c, a), 0.0, 1.0);
+  }
+  if (u_specular != 0) current.rgb = clamp(current.rgb + v_specular.rgb, 0.0, 1.0);
+  if (u_alpha_test.x != 0 && !Passes(u_alpha_test.x, floor(current.a * 255.0 + 0.5), float(u_alpha_test.y))) discard;
+  o_color = current;
+}
+)";
+
+GLuint Compile(GlFunctions& f, GLenum type, const char* source) {
+  GLuint s = f.CreateShader(type);
+  f.ShaderSource(s, 1, &source, nullptr);
+  f.CompileShader(s);
+  GLint ok = 0;
+  f.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    f.GetShaderInfoLog(s, sizeof log, nullptr, log);
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "fixed-function shader: %s", log);
+    f.DeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint OnePixel(GlFunctions& f, const std::uint8_t rgba[4]) {
+  GLuint t = 0;
+  f.GenTextures(1, &t);
+  f.BindTexture(GL_TEXTURE_2D, t);
+  f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return t;
+}
+
+GLenum BlendFactor(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum BlendOp(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum Compare(DWORD c) {
+  switch (c) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLint Address(DWORD a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
+bool IndexCount(D3DPRIMITIVETYPE type, UINT primitives, UINT& count, GLenum& mode) {
+  switch (type) {
+    case D3DPT_POINTLIST: mode = GL_POINTS, count = primitives; return true;
+    case D3DPT_LINELIST: mode = GL_LINES, count = primitives * 2; return true;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP, count = primitives + 1; return true;
+    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES, count = primitives * 3; return true;
+    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP, count = primitives + 2; return true;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, count = primitives + 2; return true;
+    default: return false;
+  }
+}
+
+struct ElementFormat {
+  GLint size;
+  GLenum type;
+  GLboolean normalised;
+  UINT bytes;
+};
+
+ElementFormat FormatOf(BYTE t) {
+  switch (t) {
+    case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE, 4};
+    case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE, 8};
+    case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE, 12};
+    case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE, 16};
+    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4};
+    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE, 4};
+    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE, 4};
+    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE, 8};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE, 4};
+    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE, 4};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE, 8};
+    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE, 4};
+    default: return {4, GL_UNSIGNED_SHORT, GL_TRUE, 8};
+  }
+}
+
+}  // namespace
+
+bool Device::CreateGlObjects() {
+  auto& f = ctx_->f;
+  f.GenFramebuffers(1, &drawFramebuffer_);
+  f.GenFramebuffers(1, &readFramebuffer_);
+  f.GenVertexArrays(1, &vao_);
+  f.GenBuffers(1, &vertexBuffer_);
+  f.GenBuffers(1, &indexBuffer_);
+  f.GenSamplers(static_cast<GLsizei>(kD3DSamplerCount), samplers_);
+  const std::uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255};
+  white_ = OnePixel(f, white);
+  black_ = OnePixel(f, black);
+
+  GLuint vs = Compile(f, GL_VERTEX_SHADER, kFixedVertex);
+  GLuint fs = Compile(f, GL_FRAGMENT_SHADER, kFixedFragment);
+  if (!vs || !fs) return false;
+  ffProgram_ = f.CreateProgram();
+  f.AttachShader(ffProgram_, vs);
+  f.AttachShader(ffProgram_, fs);
+  f.LinkProgram(ffProgram_);
+  f.DeleteShader(vs);
+  f.DeleteShader(fs);
+  GLint linked = 0;
+  f.GetProgramiv(ffProgram_, GL_LINK_STATUS, &linked);
+  if (!linked) return false;
+  ffu_.target = f.GetUniformLocation(ffProgram_, "u_target");
+  ffu_.color = f.GetUniformLocation(ffProgram_, "u_color");
+  ffu_.alpha = f.GetUniformLocation(ffProgram_, "u_alpha");
+  ffu_.tfactor = f.GetUniformLocation(ffProgram_, "u_tfactor");
+  ffu_.specular = f.GetUniformLocation(ffProgram_, "u_specular");
+  ffu_.alphaTest = f.GetUniformLocation(ffProgram_, "u_alpha_test");
+  ffu_.tex0 = f.GetUniformLocation(ffProgram_, "u_tex0");
+  ffu_.tex1 = f.GetUniformLocation(ffProgram_, "u_tex1");
+  f.UseProgram(ffProgram_);
+  f.Uniform1i(ffu_.tex0, 0);
+  f.Uniform1i(ffu_.tex1, 1);
+  return f.GetError() == GL_NO_ERROR;
+}
+
+RecordedStates Device::ResolveRenderStates() const {
+  RecordedStates s;
+  Zero(s);
+  const DWORD* rs = renderStates_;
+  if (rs[D3DRS_ALPHABLENDENABLE]) {
+    bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE];
+    s.blend = 1;
+    s.srcRgb = BlendFactor(rs[D3DRS_SRCBLEND]);
+    s.dstRgb = BlendFactor(rs[D3DRS_DESTBLEND]);
+    s.srcAlpha = BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]);
+    s.dstAlpha = BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]);
+    s.opRgb = BlendOp(rs[D3DRS_BLENDOP]);
+    s.opAlpha = BlendOp(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]);
+  }
+  if (depth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+    s.depthTest = 1;
+    s.depthFunc = Compare(rs[D3DRS_ZFUNC]);
+    s.depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
+  }
+  switch (rs[D3DRS_CULLMODE]) {
+    case D3DCULL_NONE: break;
+    // Our rows run top first, so window coordinates equal Direct3D's screen
+    // coordinates and a triangle clockwise on screen has a positive area:
+    // what OpenGL calls counter-clockwise.
+    case D3DCULL_CW:
+      s.cull = 1;
+      s.cullFace = GL_FRONT;
+      break;
+    default:
+      s.cull = 1;
+      s.cullFace = GL_BACK;
+      break;
+  }
+  s.colourMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+  s.polygonMode = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                  : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                          : GL_FILL;
+  return s;
+}
+
+void Device::ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out) {
+  out.clear();
+  for (unsigned i = 0; i < stages; ++i) {
+    auto* t = static_cast<Texture*>(textures_[i]);
+    RecordedSampler r;
+    Zero(r);
+    // Fixed-function stages read an absent texture as white; shaders read
+    // it as opaque black.
+    r.texture = t ? t->texture : (forProgram ? black_ : white_);
+    const DWORD* s = samplerStates_[i];
+    r.minFilter = s[D3DSAMP_MINFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
+    r.magFilter = s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
+    r.wrapS = Address(s[D3DSAMP_ADDRESSU]);
+    r.wrapT = Address(s[D3DSAMP_ADDRESSV]);
+    auto border = ColourFloats(s[D3DSAMP_BORDERCOLOR]);
+    std::copy(border.begin(), border.end(), r.border);
+    out.push_back(r);
+  }
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
+  CountCall(Call::DrawPrimitiveUP);
+  return Draw(type, primitives, 0, 0, nullptr, D3DFMT_UNKNOWN, vertices, stride);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitives,
+                                       const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                       UINT stride) {
+  CountCall(Call::DrawIndexedPrimitiveUP);
+  if (!indices || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+  return Draw(type, primitives, minIndex, vertexCount, indices, indexFormat, vertices, stride);
+}
+
+// A draw is checked and resolved to GL values when it is made, and carried
+// out when the frame is (RunDraw).
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, UINT vertexCount, const void* indices,
+                     D3DFORMAT indexFormat, const void* vertices, UINT stride) {
+  if (!inScene_ || !vertices || stride == 0 || primitives == 0) return D3DERR_INVALIDCALL;
+  UINT count = 0;
+  GLenum mode = GL_TRIANGLES;
+  if (!IndexCount(type, primitives, count, mode)) return D3DERR_INVALIDCALL;
+  UINT used = indices ? firstVertex + vertexCount : count;
+  if (indices) {
+    // Every index must name one of the vertices handed over.
+    for (UINT i = 0; i < count; ++i) {
+      UINT v = indexFormat == D3DFMT_INDEX16 ? static_cast<const WORD*>(indices)[i]
+                                             : static_cast<const DWORD*>(indices)[i];
+      if (v < firstVertex || v >= used) return D3DERR_INVALIDCALL;
+    }
+  }
+  if (lostReason_ != S_OK) return D3D_OK;
+  if (!PrepareTarget()) return D3DERR_INVALIDCALL;
+  if (!ResolveShaders()) return D3DERR_INVALIDCALL;
+  RecordedDraw d;
+  Zero(d);
+  attribs_.clear();
+  HRESULT hr = haveProgram_ ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
+  if (FAILED(hr)) return hr;
+  if (TracingDraws()) TraceDraw(vertices, stride);
+  if (renderTarget_ == backBuffer_) {
+    ++backBufferGeneration_;
+    backBufferUniform_ = false;
+  }
+  d.target = CurrentTarget();
+  d.states = ResolveRenderStates();
+  d.mode = mode;
+  d.count = count;
+  d.stride = static_cast<GLsizei>(stride);
+  d.vertexBytes = used * stride;
+  if (indices) {
+    d.indexType = indexFormat == D3DFMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    d.indexBytes = count * (indexFormat == D3DFMT_INDEX16 ? 2 : 4);
+  }
+  d.attribCount = static_cast<std::uint32_t>(attribs_.size());
+  d.samplerCount = static_cast<std::uint32_t>(samplerRecord_.size());
+  const std::size_t before = record_.size();
+  try {
+    for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
+      if (auto* t = static_cast<Texture*>(textures_[i])) Touch(t->content, t->serial, false, false);
+    }
+    Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
+    if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
+    RecordWriter w(record_);
+    w.Begin(CommandKind::Draw);
+    w.Put(d);
+    w.Bytes(attribs_.data(), attribs_.size() * sizeof(RecordedAttrib));
+    w.Bytes(samplerRecord_.data(), samplerRecord_.size() * sizeof(RecordedSampler));
+    w.Bytes(vsConstants_, std::size_t(d.vertexConstantCount) * 16);
+    w.Bytes(psConstants_, std::size_t(d.pixelConstantCount) * 16);
+    w.Bytes(indices, d.indexBytes);
+    w.Bytes(vertices, d.vertexBytes);
+    w.End();
+  } catch (const std::bad_alloc&) {
+    // No room to record it: the draw is carried out at once, after what
+    // came before it.
+    RecordIncomplete(before);
+    RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
+  }
+  return D3D_OK;
+}
+
+void Device::RunDraw(RecordReader& in) {
+  const auto d = in.Get<RecordedDraw>();
+  const std::uint8_t* attribs = in.Take(d.attribCount * sizeof(RecordedAttrib));
+  const std::uint8_t* samplers = in.Take(d.samplerCount * sizeof(RecordedSampler));
+  const std::uint8_t* vs = in.Take(std::size_t(d.vertexConstantCount) * 16);
+  const std::uint8_t* ps = in.Take(std::size_t(d.pixelConstantCount) * 16);
+  const std::uint8_t* indices = in.Take(d.indexBytes);
+  const std::uint8_t* vertices = in.Take(d.vertexBytes);
+  RunDraw(d, attribs, samplers, vs, ps, indices, vertices);
+}
+
+void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void* samplerBytes, const void* vsBytes,
+                     const void* psBytes, const void* indexBytes, const void* vertexBytes) {
+  auto& f = ctx_->f;
+  if (!AttachTarget(d.target)) return;
+
+  f.BindVertexArray(vao_);
+  f.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  f.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertexBytes), vertexBytes, GL_STREAM_DRAW);
+  for (GLuint i = 0; i < 16; ++i) f.DisableVertexAttribArray(i);
+  for (std::uint32_t i = 0; i < d.attribCount; ++i) {
+    RecordedAttrib a;
+    std::memcpy(&a, static_cast<const std::uint8_t*>(attribBytes) + i * sizeof a, sizeof a);
+    if (a.fromBuffer) {
+      f.EnableVertexAttribArray(a.location);
+      f.VertexAttribPointer(a.location, a.size, a.type, a.normalised ? GL_TRUE : GL_FALSE, d.stride,
+                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a.offset)));
+    } else {
+      f.VertexAttrib4f(a.location, a.value[0], a.value[1], a.value[2], a.value[3]);
+    }
+  }
+
+  f.UseProgram(d.program);
+  if (d.fixedFunction) {
+    f.Uniform2f(ffu_.target, d.targetSize[0], d.targetSize[1]);
+    f.Uniform4iv(ffu_.color, 2, d.colourOps);
+    f.Uniform4iv(ffu_.alpha, 2, d.alphaOps);
+    f.Uniform4fv(ffu_.tfactor, 1, d.textureFactor);
+    f.Uniform1i(ffu_.specular, d.specular);
+    f.Uniform2i(ffu_.alphaTest, d.alphaTest[0], d.alphaTest[1]);
+  } else {
+    // Constants go to the program only when they differ from what it was
+    // given last.
+    const bool sameProgram = uploadedProgram_ == d.program;
+    uploadedProgram_ = d.program;
+    auto upload = [&](GLint location, std::uint32_t count, const void* bytes, std::vector<float>& uploaded) {
+      if (!count) return;
+      const std::size_t floats = std::size_t(count) * 4;
+      if (sameProgram && uploaded.size() == floats && std::memcmp(uploaded.data(), bytes, floats * 4) == 0) return;
+      f.Uniform4fv(location, static_cast<GLsizei>(count), static_cast<const float*>(bytes));
+      uploaded.resize(floats);
+      std::memcpy(uploaded.data(), bytes, floats * 4);
+    };
+    upload(d.vertexConstants, d.vertexConstantCount, vsBytes, uploadedVertexConstants_);
+    upload(d.pixelConstants, d.pixelConstantCount, psBytes, uploadedPixelConstants_);
+    if (d.clipFixLocation >= 0) f.Uniform4fv(d.clipFixLocation, 1, d.clipFix);
+  }
+
+  f.Viewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+  f.DepthRange(d.depthNear, d.depthFar);
+  if (d.scissor) {
+    f.Enable(GL_SCISSOR_TEST);
+    f.Scissor(d.scissorBox[0], d.scissorBox[1], d.scissorBox[2], d.scissorBox[3]);
+  } else {
+    f.Disable(GL_SCISSOR_TEST);
+  }
+
+  const RecordedStates& s = d.states;
+  if (s.blend) {
+    f.Enable(GL_BLEND);
+    f.BlendFuncSeparate(s.srcRgb, s.dstRgb, s.srcAlpha, s.dstAlpha);
+    f.BlendEquationSeparate(s.opRgb, s.opAlpha);
+  } else {
+    f.Disable(GL_BLEND);
+  }
+  if (s.depthTest) {
+    f.Enable(GL_DEPTH_TEST);
+    f.DepthFunc(s.depthFunc);
+    f.DepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  } else {
+    f.Disable(GL_DEPTH_TEST);
+  }
+  f.Disable(GL_STENCIL_TEST);
+  f.FrontFace(GL_CCW);
+  if (s.cull) {
+    f.Enable(GL_CULL_FACE);
+    f.CullFace(s.cullFace);
+  } else {
+    f.Disable(GL_CULL_FACE);
+  }
+  f.ColorMask(s.colourMask & 1 ? GL_TRUE : GL_FALSE, s.colourMask & 2 ? GL_TRUE : GL_FALSE,
+              s.colourMask & 4 ? GL_TRUE : GL_FALSE, s.colourMask & 8 ? GL_TRUE : GL_FALSE);
+  f.PolygonMode(GL_FRONT_AND_BACK, s.polygonMode);
+
+  for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
+    RecordedSampler r;
+    std::memcpy(&r, static_cast<const std::uint8_t*>(samplerBytes) + i * sizeof r, sizeof r);
+    f.ActiveTexture(GL_TEXTURE0 + i);
+    f.BindTexture(GL_TEXTURE_2D, r.texture);
+    GLuint sampler = samplers_[i];
+    f.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, r.minFilter);
+    f.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, r.magFilter);
+    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, r.wrapS);
+    f.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, r.wrapT);
+    f.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, r.border);
+    f.BindSampler(i, sampler);
+  }
+  f.ActiveTexture(GL_TEXTURE0);
+
+  if (d.indexType) {
+    f.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    f.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indexBytes), indexBytes, GL_STREAM_DRAW);
+    f.DrawElements(d.mode, static_cast<GLsizei>(d.count), d.indexType, nullptr);
+  } else {
+    f.DrawArrays(d.mode, 0, static_cast<GLsizei>(d.count));
+  }
+  f.BindVertexArray(0);
+}
+
+void Device::TraceDraw(const void* vertices, UINT stride) {
+  DrawRecord r;
+  r.textures[0] = textures_[0];
+  r.textures[1] = textures_[1];
+  r.toBackBuffer = renderTarget_ == backBuffer_;
+  r.targetTexture = renderTarget_ ? renderTarget_->container : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+  if (stride >= 8) std::memcpy(r.firstVertex, bytes, 8);
+  // Pre-transformed vertices carry their colour right after x, y, z, rhw.
+  if (!declaration_ && (fvf_ & D3DFVF_XYZRHW) && (fvf_ & D3DFVF_DIFFUSE) && stride >= 20)
+    std::memcpy(&r.firstDiffuse, bytes + 16, 4);
+  RecordDraw(r);
+}
+
+namespace {
+
+RecordedAttrib BufferAttrib(GLuint location, GLint size, GLenum type, bool normalised, UINT offset) {
+  RecordedAttrib a;
+  Zero(a);
+  a.location = location;
+  a.fromBuffer = 1;
+  a.size = size;
+  a.type = type;
+  a.normalised = normalised ? 1 : 0;
+  a.offset = offset;
+  return a;
+}
+
+RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float w) {
+  RecordedAttrib a;
+  Zero(a);
+  a.location = location;
+  a.value[0] = x;
+  a.value[1] = y;
+  a.value[2] = z;
+  a.value[3] = w;
+  return a;
+}
+
+}  // namespace
+
+HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
+  if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
+  UINT offset = 16;
+  attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
+  if (fvf_ & D3DFVF_DIFFUSE) {
+    attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+    offset += 4;
+  } else {
+    attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
+  }
+  if (fvf_ & D3DFVF_SPECULAR) {
+    attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+    offset += 4;
+  } else {
+    attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
+  }
+  UINT sets = (fvf_ >> 8) & 0xF;
+  UINT texOffset[2] = {0, 0};
+  for (UINT t = 0; t < sets && t < 8; ++t) {
+    static const UINT kFloats[4] = {2, 3, 4, 1};
+    if (t < 2) texOffset[t] = offset;
+    offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
+  }
+  // The second stage reads the first coordinates when there is only one set.
+  for (GLuint a = 0; a < 2; ++a) {
+    if (sets == 0) {
+      attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
+      continue;
+    }
+    attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
+  }
+  if (offset > stride) return D3DERR_INVALIDCALL;
+
+  d.program = ffProgram_;
+  d.fixedFunction = 1;
+  d.targetSize[0] = static_cast<float>(renderTarget_->width);
+  d.targetSize[1] = static_cast<float>(renderTarget_->height);
+  for (int st = 0; st < 2; ++st) {
+    const DWORD* t = stageStates_[st];
+    d.colourOps[st * 4] = static_cast<GLint>(t[D3DTSS_COLOROP]);
+    d.colourOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
+    d.colourOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
+    d.alphaOps[st * 4] = static_cast<GLint>(t[D3DTSS_ALPHAOP]);
+    d.alphaOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
+    d.alphaOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
+  }
+  auto factor = ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]);
+  std::copy(factor.begin(), factor.end(), d.textureFactor);
+  d.specular = renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0;
+  d.alphaTest[0] = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
+  d.alphaTest[1] = static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF);
+
+  // Pre-transformed vertices are in target pixels; the viewport clips them.
+  d.viewport[2] = static_cast<GLint>(renderTarget_->width);
+  d.viewport[3] = static_cast<GLint>(renderTarget_->height);
+  d.depthNear = 0.0f;
+  d.depthFar = 1.0f;
+  d.scissor = 1;
+  d.scissorBox[0] = static_cast<GLint>(viewport_.X);
+  d.scissorBox[1] = static_cast<GLint>(viewport_.Y);
+  d.scissorBox[2] = static_cast<GLint>(viewport_.Width);
+  d.scissorBox[3] = static_cast<GLint>(viewport_.Height);
+  ResolveSamplers(2, false, samplerRecord_);
+  return D3D_OK;
+}
+
+HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
+  if (!declaration_) return D3DERR_INVALIDCALL;
+  for (const auto& input : program_.inputs) {
+    if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
+  }
+  for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
+    ElementFormat fmt = FormatOf(e.Type);
+    if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
+    for (const auto& input : program_.inputs) {
+      if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
+      attribs_.push_back(
+          BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type, fmt.normalised == GL_TRUE, e.Offset));
+    }
+  }
+  d.program = program_.program;
+  if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
+    d.vertexConstants = program_.vertexConstants;
+    d.vertexConstantCount = std::min<unsigned>(program_.vertexConstantCount, kVertexConstants);
+  }
+  if (program_.pixelConstants >= 0 && program_.pixelConstantCount) {
+    d.pixelConstants = program_.pixelConstants;
+    d.pixelConstantCount = std::min<unsigned>(program_.pixelConstantCount, kPixelConstants);
+  }
+  d.clipFixLocation = program_.clipFix;
+  if (program_.clipFix >= 0) {
+    d.clipFix[0] = 1.0f / static_cast<float>(viewport_.Width);
+    d.clipFix[1] = 1.0f / static_cast<float>(viewport_.Height);
+  }
+  d.viewport[0] = static_cast<GLint>(viewport_.X);
+  d.viewport[1] = static_cast<GLint>(viewport_.Y);
+  d.viewport[2] = static_cast<GLint>(viewport_.Width);
+  d.viewport[3] = static_cast<GLint>(viewport_.Height);
+  d.depthNear = viewport_.MinZ;
+  d.depthFar = viewport_.MaxZ;
+  // Only the stages the program samples need their textures and states.
+  unsigned stages = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (program_.samplers[i] >= 0) stages = i + 1;
+  }
+  ResolveSamplers(stages, true, samplerRecord_);
+  return D3D_OK;
+}
+
+HRESULT Device::SetProgram(const ProgramBinding* binding) {
+  if (!binding || binding->program == 0) {
+    haveProgram_ = false;
+    program_ = ProgramBinding{};
+    return D3D_OK;
+  }
+  if (!ctx_->MakeCurrent()) return D3DERR_INVALIDCALL;
+  program_ = *binding;
+  haveProgram_ = true;
+  uploadedProgram_ = 0;  // a new binding may reuse a deleted program's name
+  auto& f = ctx_->f;
+  f.UseProgram(program_.program);
+  for (int i = 0; i < 16; ++i) {
+    if (program_.samplers[i] >= 0) f.Uniform1i(program_.samplers[i], i);
+  }
+  return D3D_OK;
+}
+
+HRESULT SetShaderProgram(IDirect3DDevice9* device, const ProgramBinding* binding) {
+  if (!device) return D3DERR_INVALIDCALL;
+  return static_cast<Device*>(device)->SetProgram(binding);
+}
+
+bool WithContext(IDirect3DDevice9* device, const std::function<void()>& work) {
+  if (!device) return false;
+  auto* d = static_cast<Device*>(device);
+  IDirect3DSurface9* bb = nullptr;
+  if (FAILED(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) return false;
+  auto* s = static_cast<Surface*>(bb);
+  bool ok = s->ctx->MakeCurrent();
+  bb->Release();
+  if (!ok) return false;
+  d->BeforeOutsideGl();
+  work();
+  return true;
+}
+
+}  // namespace plat::d3d9

@@ -1,9 +1,0 @@
-// Symbolic names and descriptions of the HRESULTs the player meets.
-#pragma once
-
-#include "win_types.h"
-
-const wchar_t* DXGetErrorStringW(HRESULT hr);
-const wchar_t* DXGetErrorDescriptionW(HRESULT hr);
-const char* DXGetErrorStringA(HRESULT hr);
-const char* DXGetErrorDescriptionA(HRESULT hr);

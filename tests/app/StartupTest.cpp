@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "Config.h"
+#include "Pac.h"
+#include "PacWriter.h"
+#include "Startup.h"
+#include "TempDir.h"
+#include "Shell.h"
+#include "Text.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+CPac LoadArchive(const TempDir& dir, const std::string& file, const std::vector<PacSourceMember>& members) {
+  std::string path = (dir.path() / file).string();
+  EXPECT_TRUE(WritePacFile(path, members));
+  CPac pac;
+  EXPECT_TRUE(pac.Load(plat::Utf8ToWide(path)));
+  return pac;
+}
+
+struct IdCase {
+  const char* name;
+  std::string txt, res, id;
+  bool agree;
+};
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
+class GameIdTest : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(GameIdTest, Agreement) {
+  const IdCase& c = GetParam();
+  TempDir dir;
+  CPac txt = LoadArchive(dir, "Txt.pac", {{"Txt\\id.txt", Bytes(c.txt)}});
+  CPac res = LoadArchive(dir, "Res.pac", {{"Res\\id.txt", Bytes(c.res)}});
+  CPac id = LoadArchive(dir, "ID.pac", {{"ID\\id.txt", Bytes(c.id)}});
+  std::wstring gameId = L"unchanged";
+  EXPECT_EQ(AgreeGameIds(txt, res, id, gameId), c.agree);
+  if (c.agree) EXPECT_EQ(gameId, L"Game");
+  else EXPECT_EQ(gameId, L"unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameIdTest,
+    ::testing::Values(
+        IdCase{"AllEqual", "Game\r\n", "Game\r\n", "Game\r\n", true},
+        IdCase{"TxtMayHaveMoreLines", ":c\r\nGame\r\nmore\r\n", "Game\r\n", "Game", true},
+        IdCase{"ResWithTwoLines", "Game\r\n", "Game\r\nGame\r\n", "Game\r\n", false},
+        IdCase{"IdWithNoLine", "Game\r\n", "Game\r\n", ":only a comment\r\n", false},
+        IdCase{"CaseDiffers", "Game\r\n", "game\r\n", "Game\r\n", false},
+        IdCase{"IdDiffers", "Game\r\n", "Game\r\n", "Gamf\r\n", false},
+        IdCase{"TxtEmpty", "", "Game\r\n", "Game\r\n", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(GameId, MissingMemberFails) {
+  TempDir dir;
+  CPac txt = LoadArchive(dir, "Txt.pac", {{"Txt\\id.txt", Bytes("Game\r\n")}});
+  CPac res = LoadArchive(dir, "Res.pac", {{"Res\\other.txt", Bytes("Game\r\n")}});
+  CPac id = LoadArchive(dir, "ID.pac", {{"ID\\id.txt", Bytes("Game\r\n")}});
+  std::wstring gameId;
+  EXPECT_FALSE(AgreeGameIds(txt, res, id, gameId));
+}
+
+// Runs the player in `dir` with its own per-user folder; returns the exit code.
+int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome) {
+  std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome.string(), "HOME=" + dataHome.string(),
+                                  "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LC_ALL=C.UTF-8"};
+  // Sanitizer settings of the test run apply to the player too, except leak
+  // checking: the GL driver leaves blocks in libraries it has unloaded, which
+  // cannot be told apart from ours. The unit tests check our own leaks.
+  for (const char* var : {"LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(var)) env.push_back(std::string(var) + "=" + v);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = ORVO_PLAYER_PATH;
+  char* argv[] = {exe.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+std::vector<PacSourceMember> TxtMembers(const std::string& id, const std::string& config) {
+  return {{"Txt\\config.txt", Bytes(config)}, {"Txt\\id.txt", Bytes(id)}};
+}
+
+std::string GoodConfig() {
+  return "Demo\r\n800\r\n600\r\n28\r\nFFFFFFFF\r\n24\r\n40\r\n48\r\n24\r\n12\r\n500\r\n5\r\n"
+         "window.png\r\n100\r\n3000\r\nstart\r\n(.+):(.*)\r\n";
+}
+
+TEST(PlayerStartup, DisagreeingIdsEndWithCodeZeroAndNoLogLine) {
+  TempDir game, home;
+  ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), TxtMembers("Demo\r\n", GoodConfig())));
+  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes("Other\r\n")}}));
+  ASSERT_TRUE(WritePacFile((game.path() / "ID.pac").string(), {{"ID\\id.txt", Bytes("Demo\r\n")}}));
+  EXPECT_EQ(RunPlayer(game, home.path()), 0);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "OrvoEngine" / "Err.txt"));
+}
+
+TEST(PlayerStartup, MissingArchiveLogsTheSystemText) {
+  TempDir game, home;
+  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes("Demo\r\n")}}));
+  EXPECT_EQ(RunPlayer(game, home.path()), 0);
+  std::string log = TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt");
+  EXPECT_NE(log.find("No such file or directory\r\n"), std::string::npos) << log;
+}
+
+TEST(PlayerStartup, ShortConfigurationEndsWithALogLine) {
+  TempDir game, home;
+  ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), TxtMembers("Demo\r\n", "Demo\r\n800\r\n")));
+  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes("Demo\r\n")}}));
+  ASSERT_TRUE(WritePacFile((game.path() / "ID.pac").string(), {{"ID\\id.txt", Bytes("Demo\r\n")}}));
+  EXPECT_EQ(RunPlayer(game, home.path()), 0);
+  std::string log = TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt");
+  EXPECT_NE(log.find("config.txt"), std::string::npos) << log;
+}
+
+}  // namespace

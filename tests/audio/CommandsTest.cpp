@@ -1,0 +1,199 @@
+// The command channel and the sound table on the silent audio driver: every
+// command's answer, what it leaves behind, and the ways a sound ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "TempDir.h"
+#include "SoundCommands.h"
+#include "audio/Kernel.h"
+
+namespace {
+
+using namespace audiotest;
+
+std::vector<std::uint8_t> ToneFile(double seconds, double hz = 800) {
+  return Xwma(Tone(hz, seconds, 44100, 1), 44100, 1);
+}
+
+class Commands : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartEngineOnce().firstCommand); }
+  void TearDown() override {
+    for (const auto& k : keys_) UnloadSound(k);
+  }
+  std::wstring Loaded(const std::wstring& key, double seconds, bool loop) {
+    keys_.push_back(key);
+    EXPECT_TRUE(Load(key, ToneFile(seconds), loop));
+    return key;
+  }
+  std::vector<std::wstring> keys_;
+};
+
+TEST_F(Commands, TheFirstCommandWaitedForTheSetUp) {
+  EXPECT_TRUE(StartEngineOnce().started);
+  EXPECT_TRUE(IsAudioUp());
+}
+
+TEST_F(Commands, UnknownKeysAndAnEmptyTable) {
+  struct Row {
+    const char* command;
+    bool (*run)();
+    bool expected;
+  };
+  const Row rows[] = {
+      {"UnloadSound", [] { return UnloadSound(L"nothing"); }, false},
+      {"StartSound", [] { return StartSound(L"nothing"); }, false},
+      {"PauseSound", [] { return PauseSound(L"nothing"); }, false},
+      {"SetSoundVolume", [] { return SetSoundVolume(L"nothing", 0.5f); }, false},
+      {"IsSoundStopped", [] { return IsSoundStopped(L"nothing"); }, true},
+      {"LoadSoundFile of a missing member", [] { return LoadSoundFile(L"missing.xwma", L"missing.xwma", false); }, false},
+      {"SetAllSoundParams", [] { return SetAllSoundParams(AudioEffectParams()); }, true},
+      {"PauseAllSounds", [] { return PauseAllSounds(); }, true},
+      {"ResumeAllSounds", [] { return ResumeAllSounds(); }, true},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.run(), r.expected) << r.command;
+}
+
+TEST_F(Commands, ADuplicateLoadKeepsTheFirstSound) {
+  const std::wstring key = Loaded(L"dup", 0.2, true);
+  EXPECT_FALSE(Load(key, ToneFile(0.05, 300), false));
+  ASSERT_TRUE(StartSound(key));
+  // Still the looping sound: it outlasts its own length several times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(IsSoundStopped(key));
+  EXPECT_FALSE(Load(key, ToneFile(0.05, 300), false));
+  EXPECT_FALSE(IsSoundStopped(key));
+  EXPECT_TRUE(UnloadSound(key));
+  EXPECT_TRUE(IsSoundStopped(key));
+  EXPECT_FALSE(UnloadSound(key));
+}
+
+TEST_F(Commands, StoppedSoundsIgnorePauseAndResume) {
+  const std::wstring key = Loaded(L"still", 0.2, false);
+  EXPECT_TRUE(IsSoundStopped(key));
+  EXPECT_TRUE(PauseSound(key));
+  EXPECT_TRUE(PauseAllSounds());
+  EXPECT_TRUE(ResumeAllSounds());
+  EXPECT_TRUE(IsSoundStopped(key));
+  EXPECT_TRUE(SetSoundVolume(key, 0.3f));
+  // A pause before the start does not hold the start back.
+  ASSERT_TRUE(StartSound(key));
+  EXPECT_TRUE(WaitStopped(key, 2000));
+}
+
+TEST_F(Commands, ASoundEndsByItselfAndStartsAgain) {
+  const std::wstring key = Loaded(L"once", 0.25, false);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(StartSound(key));
+    EXPECT_FALSE(IsSoundStopped(key));
+    EXPECT_TRUE(StartSound(key));  // already playing: no change
+    EXPECT_TRUE(WaitStopped(key, 2000)) << "round " << round;
+  }
+}
+
+TEST_F(Commands, APausedSoundWaitsForTheResume) {
+  const std::wstring key = Loaded(L"held", 0.3, false);
+  ASSERT_TRUE(StartSound(key));
+  ASSERT_TRUE(PauseSound(key));
+  EXPECT_TRUE(StartSound(key));  // leaves it paused
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_FALSE(IsSoundStopped(key));
+  ASSERT_TRUE(ResumeAllSounds());
+  EXPECT_TRUE(WaitStopped(key, 2000));
+}
+
+TEST_F(Commands, UnloadingAPausedSoundEndsItsThreadAtOnce) {
+  const std::wstring key = Loaded(L"pausedUnload", 5.0, true);
+  ASSERT_TRUE(StartSound(key));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(PauseAllSounds());
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(UnloadSound(key));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(600));
+  EXPECT_TRUE(IsSoundStopped(key));
+}
+
+TEST_F(Commands, NothingCountsAsPlayingWhenNothingCanPlay) {
+  // A voice thread that cannot be started.
+  const std::wstring key = Loaded(L"nothread", 0.2, false);
+  plat::FailThreadStartsForTest(1);
+  EXPECT_FALSE(StartSound(key));
+  EXPECT_TRUE(IsSoundStopped(key));
+  EXPECT_TRUE(StartSound(key));
+  EXPECT_TRUE(WaitStopped(key, 2000));
+
+  // Data that does not open, and a format no voice can be made for, even
+  // when looping: the sound ends instead of retrying for ever.
+  std::vector<std::uint8_t> junk(400, 0x5A);
+  std::vector<std::uint8_t> noChannels = ToneFile(0.2);
+  noChannels[8 + 4 + 8 + 2] = 0;  // fmt nChannels
+  noChannels[8 + 4 + 8 + 3] = 0;
+  struct Row {
+    const wchar_t* key;
+    std::vector<std::uint8_t> bytes;
+  } rows[] = {{L"junk", junk}, {L"nochannels", noChannels}};
+  for (const Row& r : rows) {
+    keys_.push_back(r.key);
+    ASSERT_TRUE(Load(r.key, r.bytes, true));
+    EXPECT_TRUE(StartSound(r.key));
+    EXPECT_TRUE(WaitStopped(r.key, 500)) << r.bytes.size();
+  }
+}
+
+TEST_F(Commands, VolumeAndParametersNeedALoadedSound) {
+  const std::wstring key = Loaded(L"params", 0.2, false);
+  EXPECT_TRUE(SetSoundVolume(key, 0.0f));
+  AudioEffectParams p;
+  p.echo.WetDryMix = 0.5f;
+  EXPECT_TRUE(SetAllSoundParams(p));
+  EXPECT_TRUE(UnloadSound(key));
+  EXPECT_FALSE(SetSoundVolume(key, 1.0f));
+}
+
+// ---- Leaving the process ----
+
+std::string markerPath;
+
+void WriteMarker() {
+  std::ofstream(markerPath) << "later exit handlers ran";
+}
+
+const bool kChildModes = (ChildMode() = [](const std::string& mode, const std::string& marker) -> int {
+  markerPath = marker;
+  std::atexit(WriteMarker);  // runs after the engine's handler, if at all
+  StartAudio();
+  if (mode == "exit-at-once") return 3;
+  if (mode == "exit-while-playing") {
+    Load(L"loop", ToneFile(0.3), true);
+    Load(L"paused", ToneFile(0.3), true);
+    StartSound(L"loop");
+    StartSound(L"paused");
+    PauseSound(L"paused");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return 4;
+  }
+  return 99;
+}, true);
+
+TEST(LeavingTheProcess, TheEngineStopsAndLaterHandlersRun) {
+  struct Row {
+    const char* mode;
+    int code;
+  };
+  for (const Row& r : {Row{"exit-at-once", 3}, Row{"exit-while-playing", 4}}) {
+    TempDir dir;
+    const std::string marker = (dir.path() / "marker").string();
+    EXPECT_EQ(RunChild(r.mode, marker), r.code) << r.mode;
+    EXPECT_TRUE(std::filesystem::exists(marker)) << r.mode;
+  }
+}
+
+}  // namespace

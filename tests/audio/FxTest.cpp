@@ -1,0 +1,217 @@
+// The four effect processors, driven directly: each parameter changes the
+// signal the way it says, at the sample rate the processor is locked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "audio/XAPOFX.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct FxDeleter {
+  void operator()(IUnknown* p) const {
+    if (p) p->Release();
+  }
+};
+using Fx = std::unique_ptr<IUnknown, FxDeleter>;
+
+Fx Make(const CLSID& clsid, UINT32 rate, UINT32 channels, UINT32 maxFrames) {
+  IUnknown* fx = nullptr;
+  EXPECT_EQ(CreateFX(clsid, &fx), S_OK);
+  EXPECT_EQ(plat::FxLockForProcess(fx, rate, channels, maxFrames), S_OK);
+  return Fx(fx);
+}
+
+std::vector<float> Sine(double hz, double amplitude, UINT32 frames, UINT32 rate, UINT32 channels) {
+  std::vector<float> s(static_cast<std::size_t>(frames) * channels);
+  for (UINT32 i = 0; i < frames; ++i) {
+    for (UINT32 c = 0; c < channels; ++c) s[i * channels + c] = static_cast<float>(amplitude * std::sin(2 * kPi * hz * i / rate));
+  }
+  return s;
+}
+
+// Processes in blocks of the mixer's size.
+void Feed(IUnknown* fx, std::vector<float>& s, UINT32 channels, UINT32 block = 480) {
+  const UINT32 frames = static_cast<UINT32>(s.size() / channels);
+  for (UINT32 at = 0; at < frames; at += block) {
+    plat::FxProcess(fx, s.data() + static_cast<std::size_t>(at) * channels, std::min(block, frames - at));
+  }
+}
+
+double LevelAfter(const std::vector<float>& s, UINT32 channels, UINT32 skip, double hz, UINT32 rate) {
+  const std::size_t frames = s.size() / channels - skip;
+  return audiotest::Level(s.data() + static_cast<std::size_t>(skip) * channels, frames, static_cast<int>(channels), 0, hz,
+                          static_cast<int>(rate));
+}
+
+struct EqCase {
+  UINT32 rate;
+  float centre, gain;
+  double probe;
+  double expected;  // level factor at the probe frequency
+};
+
+TEST(Equaliser, GainAppliesAtTheCentreOfTheBand) {
+  const EqCase cases[] = {
+      {48000, 1000, 4.0f, 1000, 4.0},  {48000, 1000, 0.25f, 1000, 0.25}, {22050, 1000, 4.0f, 1000, 4.0},
+      {44100, 5000, 7.94f, 100, 1.0},  {44100, 200, 0.126f, 8000, 1.0},
+  };
+  for (const EqCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, centre " << c.centre << ", gain " << c.gain);
+    Fx fx = Make(CLSID_FXEQ, c.rate, 2, 480);
+    FXEQ_PARAMETERS p{c.centre, c.gain, 1.0f, 800, 1, 1, 2000, 1, 1, 10000, 1, 1};
+    plat::FxSetParameters(fx.get(), &p, sizeof p);
+    std::vector<float> s = Sine(c.probe, 0.05, c.rate, c.rate, 2);
+    Feed(fx.get(), s, 2);
+    EXPECT_NEAR(LevelAfter(s, 2, c.rate / 4, c.probe, c.rate) / 0.05, c.expected, 0.08 * c.expected);
+  }
+}
+
+TEST(Echo, RepeatsAfterItsDelayWithItsMixAndFeedback) {
+  for (UINT32 rate : {44100u, 48000u}) {
+    SCOPED_TRACE(rate);
+    Fx fx = Make(CLSID_FXEcho, rate, 1, 480);
+    FXECHO_PARAMETERS p{0.4f, 0.5f, 250.0f};
+    plat::FxSetParameters(fx.get(), &p, sizeof p);
+    std::vector<float> s(rate, 0.0f);
+    s[10] = 1.0f;
+    Feed(fx.get(), s, 1);
+    const UINT32 delay = rate / 4;
+    EXPECT_NEAR(s[10], 0.6f, 1e-5);                  // the dry share
+    EXPECT_NEAR(s[10 + delay], 0.4f, 1e-5);          // first echo
+    EXPECT_NEAR(s[10 + 2 * delay], 0.4f * 0.5f, 1e-5);  // fed back once
+    EXPECT_NEAR(s[10 + delay / 2], 0.0f, 1e-6);
+  }
+}
+
+TEST(Echo, ASilentMixPassesTheSignal) {
+  Fx fx = Make(CLSID_FXEcho, 48000, 2, 480);
+  FXECHO_PARAMETERS p{0.0f, 0.5f, 500.0f};
+  plat::FxSetParameters(fx.get(), &p, sizeof p);
+  std::vector<float> s = Sine(440, 0.3, 48000, 48000, 2);
+  const std::vector<float> dry = s;
+  Feed(fx.get(), s, 2);
+  EXPECT_EQ(s, dry);
+}
+
+TEST(MasteringLimiter, LoudnessIsTheGainAndPeaksStayBelowFullScale) {
+  struct Row {
+    UINT32 loudness;
+    double amplitude;
+    double expectedLevel;
+  };
+  for (const Row& r : {Row{1000, 0.1, 0.1}, Row{500, 0.1, 0.05}, Row{250, 0.4, 0.1}}) {
+    Fx fx = Make(CLSID_FXMasteringLimiter, 48000, 2, 480);
+    FXMASTERINGLIMITER_PARAMETERS p{6, r.loudness};
+    plat::FxSetParameters(fx.get(), &p, sizeof p);
+    std::vector<float> s = Sine(1000, r.amplitude, 48000, 48000, 2);
+    Feed(fx.get(), s, 2);
+    EXPECT_NEAR(LevelAfter(s, 2, 4800, 1000, 48000), r.expectedLevel, 0.02 * r.expectedLevel) << r.loudness;
+  }
+  Fx fx = Make(CLSID_FXMasteringLimiter, 48000, 2, 480);
+  FXMASTERINGLIMITER_PARAMETERS loud{6, 1800};
+  plat::FxSetParameters(fx.get(), &loud, sizeof loud);
+  std::vector<float> s = Sine(200, 0.9, 48000, 48000, 2);
+  Feed(fx.get(), s, 2);
+  float peak = 0.0f;
+  for (float v : s) peak = std::max(peak, std::fabs(v));
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.9f);
+}
+
+// Frames until the gain is back to 90% after a loud burst.
+UINT32 RecoveryFrames(UINT32 release, UINT32 rate) {
+  Fx fx = Make(CLSID_FXMasteringLimiter, rate, 1, 480);
+  FXMASTERINGLIMITER_PARAMETERS p{release, 1000};
+  plat::FxSetParameters(fx.get(), &p, sizeof p);
+  std::vector<float> s(rate, 0.1f);
+  for (UINT32 i = 0; i < 100; ++i) s[i] = 4.0f;  // limited to a quarter of its gain
+  Feed(fx.get(), s, 1);
+  for (UINT32 i = 100; i < rate; ++i) {
+    if (s[i] >= 0.09f) return i - 100;
+  }
+  return rate;
+}
+
+TEST(MasteringLimiter, ReleaseSetsHowFastTheGainComesBack) {
+  const UINT32 fast = RecoveryFrames(1, 48000);
+  const UINT32 slow = RecoveryFrames(20, 48000);
+  EXPECT_GT(fast, 0u);
+  EXPECT_NEAR(static_cast<double>(slow) / fast, 20.0, 2.0);
+  // The same release takes the same time at another rate.
+  EXPECT_NEAR(RecoveryFrames(6, 24000) * 2.0, RecoveryFrames(6, 48000), 4.0);
+}
+
+double TailEnergy(const std::vector<float>& s, UINT32 from, UINT32 to) {
+  double e = 0.0;
+  for (UINT32 i = from; i < to; ++i) e += static_cast<double>(s[i]) * s[i];
+  return e;
+}
+
+std::vector<float> ReverbImpulse(float diffusion, float roomSize, UINT32 rate) {
+  Fx fx = Make(CLSID_FXReverb, rate, 1, 480);
+  FXREVERB_PARAMETERS p{diffusion, roomSize};
+  plat::FxSetParameters(fx.get(), &p, sizeof p);
+  std::vector<float> s(rate, 0.0f);
+  s[0] = 1.0f;
+  Feed(fx.get(), s, 1);
+  return s;
+}
+
+TEST(RoomReverb, ALargerRoomRingsLonger) {
+  const UINT32 rate = 48000;
+  const auto large = ReverbImpulse(0.5f, 1.0f, rate);
+  const auto small = ReverbImpulse(0.5f, 0.0001f, rate);
+  const double largeTail = TailEnergy(large, rate / 5, rate / 2);
+  const double smallTail = TailEnergy(small, rate / 5, rate / 2);
+  EXPECT_GT(largeTail, 1e-4);
+  EXPECT_GT(largeTail, 1000.0 * smallTail);
+  EXPECT_NEAR(large[0], 1.0f, 1e-6);  // the direct sound passes
+}
+
+TEST(RoomReverb, DiffusionFillsTheGapsBetweenReflections) {
+  const UINT32 rate = 48000;
+  auto count = [&](const std::vector<float>& s) {
+    int n = 0;
+    for (UINT32 i = 1; i < rate / 10; ++i) n += std::fabs(s[i]) > 1e-4f;
+    return n;
+  };
+  const int hard = count(ReverbImpulse(0.0f, 0.6f, rate));
+  const int diffuse = count(ReverbImpulse(1.0f, 0.6f, rate));
+  EXPECT_GT(hard, 0);
+  EXPECT_GT(diffuse, 3 * hard);
+}
+
+TEST(EffectParameters, AWrongSizeIsIgnored) {
+  Fx fx = Make(CLSID_FXEcho, 48000, 1, 480);
+  FXECHO_PARAMETERS p{1.0f, 0.0f, 1.0f};
+  plat::FxSetParameters(fx.get(), &p, sizeof p);
+  float big[64] = {0.0f};
+  plat::FxSetParameters(fx.get(), big, sizeof big);  // would overrun the parameter blocks
+  std::vector<float> s(200, 0.0f);
+  s[0] = 1.0f;
+  Feed(fx.get(), s, 1);
+  EXPECT_NEAR(s[48], 1.0f, 1e-6);  // still the 1 ms, fully wet echo
+}
+
+TEST(EffectParameters, InitialParametersAreTaken) {
+  FXECHO_PARAMETERS p{1.0f, 0.0f, 2.0f};
+  IUnknown* fx = nullptr;
+  ASSERT_EQ(CreateFX(CLSID_FXEcho, &fx, &p, sizeof p), S_OK);
+  Fx holder(fx);
+  ASSERT_EQ(plat::FxLockForProcess(fx, 48000, 1, 480), S_OK);
+  std::vector<float> s(200, 0.0f);
+  s[0] = 1.0f;
+  Feed(fx, s, 1);
+  EXPECT_NEAR(s[96], 1.0f, 1e-6);
+  IUnknown* bad = nullptr;
+  EXPECT_NE(CreateFX(CLSID_FXEcho, &bad, &p, 5), S_OK);
+  EXPECT_EQ(bad, nullptr);
+}
+
+}  // namespace

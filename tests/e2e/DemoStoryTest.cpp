@@ -1,0 +1,400 @@
+// The demo game played end to end in this process: the player's start-up in
+// the built demo folder, then the story clicked, keyed and wheeled through
+// with events pushed into the window layer, checked on the presented
+// picture and on the scene's own state. The tests share one running game
+// and run in this order; each one that plays the story ends at the start
+// block again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DemoPlayer.h"
+#include "Text.h"
+
+namespace e2e {
+namespace {
+
+// Where the story puts things (demo/Txt/main.txt, config.txt).
+struct Rect {
+  int x0, y0, x1, y1;
+  bool Contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+constexpr Rect kWindow{20, 424, 780, 584};
+constexpr Rect kMenuRow{500, 394, 780, 418};
+constexpr Rect kChoiceA{60, 170, 540, 226};
+constexpr Rect kChoiceB{60, 250, 540, 306};
+// Centres of the menu buttons and of the quit dialog's buttons.
+constexpr int kMenuY = 406;
+constexpr int kAutoX = 532, kSkipX = 604, kBackX = 676, kQuitX = 748;
+constexpr int kYesX = 280, kNoX = 480, kDialogButtonY = 360;
+// A point over no button in any block.
+constexpr int kNowhereX = 700, kNowhereY = 60;
+
+const std::filesystem::path kArt = std::filesystem::path(ORVO_DEMO_DIR) / "gen" / "Res";
+
+const Picture& Art(const std::string& name) {
+  static std::map<std::string, Picture> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    Picture p;
+    EXPECT_TRUE(ReadPng(kArt / name, p)) << name;
+    it = cache.emplace(name, std::move(p)).first;
+  }
+  return it->second;
+}
+
+// Share of the sampled pixels outside `covered` that show `background` as
+// painted.
+float BackgroundShare(const Screen& s, const std::string& background, const std::vector<Rect>& covered) {
+  const Picture& bg = Art(background);
+  if (bg.width != kWidth || bg.height != kHeight) return 0.0f;
+  int sampled = 0, same = 0;
+  for (int y = 3; y < kHeight; y += 7) {
+    for (int x = 3; x < kWidth; x += 7) {
+      if (std::any_of(covered.begin(), covered.end(), [&](const Rect& r) { return r.Contains(x, y); })) continue;
+      ++sampled;
+      same += ColourDistance(s.At(x, y), bg.At(x, y)) <= 8;
+    }
+  }
+  return sampled ? static_cast<float>(same) / static_cast<float>(sampled) : 0.0f;
+}
+
+int BrightPixels(const Screen& s, const Rect& r) {
+  int n = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) n += Luma(s.At(x, y)) > 200.0f;
+  }
+  return n;
+}
+
+float MeanLuma(const Screen& s, const Rect& r) {
+  double sum = 0;
+  for (int y = r.y0; y < r.y1; y += 2) {
+    for (int x = r.x0; x < r.x1; x += 2) sum += Luma(s.At(x, y));
+  }
+  return static_cast<float>(sum / (((r.x1 - r.x0 + 1) / 2) * ((r.y1 - r.y0 + 1) / 2)));
+}
+
+class DemoStory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player = DemoPlayer::Get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(player->Quit()) << "the game has already been quit";
+    start = player->BlockLabelled(L"start");
+    ASSERT_GE(start, 0);
+    for (const wchar_t* label : {L"arrival", L"dusk", L"choice", L"routeA", L"wipe", L"routeB", L"ending"}) {
+      labels[label] = player->BlockLabelled(label);
+      ASSERT_GE(labels[label], 0) << "no block labelled " << plat::WideToUtf8(label);
+    }
+  }
+  void TearDown() override {
+    if (player) {
+      EXPECT_EQ(player->ErrorLog(), "");
+    }
+  }
+
+  int At(const wchar_t* label) { return labels[label]; }
+
+  bool HasText() { return !player->Title().Current().messages.empty(); }
+  // Completes a text still appearing with one click (or key), as a player
+  // would before reading on.
+  void Complete(bool byKey = false) {
+    if (!HasText() || player->Title().textComplete) return;
+    if (byKey) {
+      player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+    } else {
+      player->Click(kNowhereX, kNowhereY);
+    }
+    EXPECT_TRUE(player->RunUntil([&] { return player->Title().textComplete; }, 1000))
+        << "the text of block " << player->Block() << " is not complete";
+  }
+  // Completes the text, then leaves the block (after its exit animation);
+  // true when `next` was reached.
+  bool ClickOn(int next, DWORD timeoutMs = 5000) {
+    Complete();
+    player->Click(kNowhereX, kNowhereY);
+    return player->RunUntilBlock(next, timeoutMs);
+  }
+  bool KeyOn(int next, DWORD timeoutMs = 5000) {
+    Complete(true);
+    player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+    return player->RunUntilBlock(next, timeoutMs);
+  }
+  // The picture with the block's text complete (the text keeps its colour
+  // for four seconds after that).
+  Screen Settled() {
+    Complete();
+    player->Run(30);
+    return player->Capture();
+  }
+
+  DemoPlayer* player = nullptr;
+  int start = -1;
+  std::map<std::wstring, int> labels;
+};
+
+// The first block as the player opens on it: the day background wherever
+// nothing lies over it, the message window, and the message text and the
+// speaker's name inside the window.
+TEST_F(DemoStory, FirstBlockShowsTheDayTheWindowAndTheText) {
+  ASSERT_EQ(player->Block(), start);
+  const Screen early = player->Capture();
+  const Screen s = Settled();
+  ASSERT_FALSE(s.empty());
+
+  EXPECT_GT(BackgroundShare(s, "bg01.png", {kWindow, kMenuRow}), 0.995f);
+  for (auto [x, y] : {std::pair{40, 40}, {300, 300}, {780, 20}, {100, 380}}) {
+    EXPECT_LE(ColourDistance(s.At(x, y), Art("bg01.png").At(x, y)), 8) << x << "," << y;
+  }
+  // The window's dark panel covers the light sky.
+  EXPECT_LT(Luma(s.At(760, 440)), 110.0f);
+  EXPECT_GT(Luma(Art("bg01.png").At(760, 440)), 150.0f);
+
+  // White text in the window, the speaker's name on the first line, and
+  // nothing bright on the panel outside the text's rows.
+  const Rect name{44, 430, 200, 466};
+  const Rect text{60, 466, 740, 580};
+  EXPECT_GT(BrightPixels(s, name), 60);
+  EXPECT_GT(BrightPixels(s, text), 1500);
+  EXPECT_EQ(BrightPixels(s, Rect{200, 430, 772, 462}), 0);
+  EXPECT_GT(BrightPixels(s, text), BrightPixels(early, text)) << "the whole text shows once it is complete";
+  EXPECT_EQ(player->Title().messageText.find(L"Aoi"), std::wstring::npos) << "the speaker is split off the text";
+}
+
+// The whole story by mouse along route A, and back to the start.
+TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
+  ASSERT_EQ(player->Block(), start);
+  CTitle& t = player->Title();
+  const Screen title = Settled();
+  EXPECT_EQ(t.channelSound[0], L"bgm01.xwma");
+  EXPECT_EQ(t.channelSound[2], L"voice01.xwma");
+
+  // Ren slides in from off the left edge.
+  ASSERT_TRUE(ClickOn(At(L"arrival")));
+  ASSERT_EQ(t.Current().imageQuads.size(), 7u);
+  const float enteredAt = t.Current().imageQuads[1]->position[0];
+  EXPECT_LT(enteredAt, 0.0f);
+  player->Run(300);
+  EXPECT_GT(t.Current().imageQuads[1]->position[0], enteredAt + 50.0f);
+  EXPECT_EQ(t.carriedSound[0], L"bgm01.xwma") << "the music is carried over";
+  EXPECT_EQ(t.channelSound[2], L"voice02.xwma");
+
+  // Leaving the dusk block fades the sunset in (the position image's
+  // snapshot) before the choice shows it.
+  ASSERT_TRUE(ClickOn(At(L"dusk")));
+  const Screen dusk = Settled();
+  EXPECT_GT(DifferingPixels(title, dusk, 440, 120, 760, 420), 20000) << "Ren stands on the right";
+  EXPECT_GT(BackgroundShare(dusk, "bg01.png", {kWindow, kMenuRow, {440, 120, 760, 600}}), 0.99f);
+  player->Click(kNowhereX, kNowhereY);
+  EXPECT_TRUE(t.exitAnimation);
+  player->Run(150);
+  const Screen crossfading = player->Capture();
+  ASSERT_EQ(player->Block(), At(L"dusk"));
+  for (auto [x, y] : {std::pair{40, 40}, {300, 300}}) {
+    const std::uint32_t c = crossfading.At(x, y);
+    EXPECT_GT(ColourDistance(c, Art("bg01.png").At(x, y)), 8) << x << "," << y;
+    EXPECT_GT(ColourDistance(c, Art("bg02.png").At(x, y)), 8) << x << "," << y;
+  }
+  for (auto [x, y] : {std::pair{600, 238}, {530, 300}}) {
+    EXPECT_LE(ColourDistance(crossfading.At(x, y), dusk.At(x, y)), 8) << "the sunset fades in below Ren, " << x;
+  }
+  ASSERT_TRUE(player->RunUntilBlock(At(L"choice")));
+  const Screen choice = player->Capture();
+  EXPECT_GT(BackgroundShare(choice, "bg02.png", {kWindow, kMenuRow, kChoiceA, kChoiceB, {440, 120, 760, 600}}),
+            0.99f);
+
+  // The choice stays until a choice button is clicked (a click elsewhere
+  // does nothing at all there); hovering shows the hover skin.
+  player->Click(kNowhereX, kNowhereY);
+  player->Click(kNowhereX, kNowhereY);
+  player->Run(150);
+  EXPECT_EQ(player->Block(), At(L"choice"));
+  player->MoveMouse(300, 198);
+  EXPECT_TRUE(player->RunUntil([&] { return t.buttonHovered; }, 1000));
+  player->Run(30);
+  const Screen hovered = player->Capture();
+  EXPECT_GT(DifferingPixels(choice, hovered, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);
+  EXPECT_LT(DifferingPixels(choice, hovered, kChoiceB.x0, kChoiceB.y0, kChoiceB.x1, kChoiceB.y1, 16), 50);
+  // A press shows the pressed skin until its command runs 100 ms later.
+  player->Button(SDL_BUTTON_LEFT, true);
+  player->Step();
+  EXPECT_TRUE(t.clickPending);
+  const Screen pressed = player->Capture();
+  EXPECT_EQ(player->Block(), At(L"choice"));
+  EXPECT_GT(DifferingPixels(hovered, pressed, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);
+  player->Step();
+  player->Button(SDL_BUTTON_LEFT, false);
+  ASSERT_TRUE(player->RunUntilBlock(At(L"routeA")));
+
+  // Route A: Ren fades out while Aoi fades in, then the night slides down
+  // over the sunset by itself (the -4 block) and the ending follows.
+  Complete();
+  const Screen routeA = player->Capture();
+  player->Click(kNowhereX, kNowhereY);
+  EXPECT_TRUE(t.exitAnimation);
+  player->Run(350);
+  const Screen leaving = player->Capture();
+  ASSERT_EQ(player->Block(), At(L"routeA"));
+  // Aoi (left of Ren, where only she stands) is appearing and Ren going.
+  EXPECT_GT(ColourDistance(leaving.At(320, 400), routeA.At(320, 400)), 8);
+  EXPECT_GT(ColourDistance(leaving.At(600, 238), routeA.At(600, 238)), 8);
+  ASSERT_TRUE(player->RunUntilBlock(At(L"wipe"), 3000));
+  player->Run(300);
+  const Screen wiping = player->Capture();
+  ASSERT_EQ(player->Block(), At(L"wipe"));
+  {
+    // Part way down: the night's lower rows at the top of the screen, the
+    // sunset still below its edge.
+    int bestRow = -1, bestDistance = 1 << 30;
+    for (int row = 0; row < kHeight; ++row) {
+      int d = 0;
+      for (int x = 5; x < kWidth; x += 10) d += ColourDistance(wiping.At(x, 2), Art("bg03.png").At(x, row));
+      if (d < bestDistance) bestDistance = d, bestRow = row;
+    }
+    EXPECT_GT(bestRow, 30);
+    EXPECT_LT(bestRow, 570);
+    EXPECT_LT(bestDistance, 80 * 6);
+    EXPECT_LE(ColourDistance(wiping.At(700, 596), Art("bg02.png").At(700, 596)), 8);
+  }
+  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 3000)) << "the wipe block does not leave by itself";
+  EXPECT_EQ(t.channelSound[0], L"bgm02.xwma");
+  const Screen ending = Settled();
+  EXPECT_GT(BackgroundShare(ending, "bg03.png", {kWindow, kMenuRow, {100, 120, 760, 600}}), 0.99f);
+
+  // The ending fades to black, and the story starts again.
+  Complete();
+  player->Click(kNowhereX, kNowhereY);
+  player->Run(600);
+  const Screen fading = player->Capture();
+  EXPECT_LT(MeanLuma(fading, {0, 0, 800, 420}), MeanLuma(ending, {0, 0, 800, 420}) * 0.8f);
+  ASSERT_TRUE(player->RunUntilBlock(start));
+  const Screen again = player->Capture();
+  EXPECT_GT(BackgroundShare(again, "bg01.png", {kWindow, kMenuRow}), 0.99f);
+  EXPECT_EQ(t.channelSound[0], L"bgm01.xwma");
+}
+
+// Route B with the keyboard and the wheel (the choice itself takes the
+// mouse): Page Down and the wheel advance, Aoi walks off while fading.
+TEST_F(DemoStory, KeysAndWheelPlayRouteB) {
+  ASSERT_EQ(player->Block(), start);
+  CTitle& t = player->Title();
+
+  // Space hides the message window with everything on it and shows it again.
+  player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  player->Run(30);
+  EXPECT_TRUE(t.windowHidden);
+  EXPECT_GT(BackgroundShare(player->Capture(), "bg01.png", {}), 0.995f);
+  player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  player->Run(30);
+  EXPECT_FALSE(t.windowHidden);
+  // The arrow keys move the window, and its text and menu buttons with it.
+  Complete(true);
+  const Screen placed = player->Capture();
+  player->Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+  player->Run(30);
+  EXPECT_EQ(t.windowOffset.y, 16.0f);
+  const Screen moved = player->Capture();
+  for (auto [x, y] : {std::pair{400, 430}, {60, 472}, {532, 398}}) {
+    EXPECT_LE(ColourDistance(moved.At(x, y + 16), placed.At(x, y)), 8) << x << "," << y;
+  }
+  player->Key(SDL_SCANCODE_UP, SDLK_UP);
+  player->Run(30);
+  EXPECT_EQ(t.windowOffset.y, 0.0f);
+
+  // Then the story, by Page Down and the wheel.
+  ASSERT_TRUE(KeyOn(At(L"arrival")));
+  ASSERT_FALSE(t.textComplete);
+  player->Wheel(-1);
+  EXPECT_TRUE(player->RunUntil([&] { return t.textComplete; }, 1000)) << "the wheel completes the text";
+  player->Wheel(-1);
+  ASSERT_TRUE(player->RunUntilBlock(At(L"dusk")));
+  ASSERT_TRUE(KeyOn(At(L"choice")));
+  player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+  player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+  player->Run(200);
+  EXPECT_EQ(player->Block(), At(L"choice")) << "Page Down does not leave the choice";
+  player->Click(300, 278);
+  ASSERT_TRUE(player->RunUntilBlock(At(L"routeB")));
+  EXPECT_EQ(t.channelSound[0], L"bgm02.xwma") << "route B has music of its own";
+
+  Complete(true);
+  const Screen before = player->Capture();
+  player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
+  player->Run(700);
+  ASSERT_EQ(player->Block(), At(L"routeB"));
+  ASSERT_GE(t.Current().imageQuads.size(), 2u);
+  const float walked = t.Current().imageQuads[1]->position[0];
+  EXPECT_GT(walked, 240.0f);
+  EXPECT_LT(walked, 820.0f);
+  const Screen walking = player->Capture();
+  EXPECT_GT(DifferingPixels(before, walking, 240, 120, 560, 420), 5000);
+  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 5000));
+  ASSERT_TRUE(KeyOn(start, 5000));
+}
+
+// The menu buttons over the message window: auto plays on by itself, back
+// returns to the block before, skip passes the blocks already read, and
+// quit asks first.
+TEST_F(DemoStory, MenuButtonsAutoBackSkipAndQuit) {
+  ASSERT_EQ(player->Block(), start);
+  CTitle& t = player->Title();
+  const Screen plain = Settled();
+  player->Click(kAutoX, kMenuY);
+  player->Run(150);
+  EXPECT_TRUE(t.autoMode);
+  const Screen indicated = player->Capture();
+  EXPECT_GT(DifferingPixels(plain, indicated, 732, 550, 764, 582), 100) << "the mode indicator shows";
+  EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), 6000)) << "auto mode did not advance";
+  player->Click(kNowhereX, kNowhereY);
+  player->Run(100);
+  EXPECT_FALSE(t.autoMode) << "a click on no button ends auto mode";
+  EXPECT_EQ(player->Block(), At(L"arrival")) << "and does nothing else";
+
+  player->Click(kBackX, kMenuY);
+  ASSERT_TRUE(player->RunUntilBlock(start, 2000)) << "back returns to the block before";
+
+  player->Click(kSkipX, kMenuY);
+  EXPECT_TRUE(player->RunUntil([&] { return player->Block() != start && player->Block() != At(L"arrival"); }, 3000))
+      << "skip passes the blocks already read";
+  if (t.skipMode) player->Click(kNowhereX, kNowhereY);
+  player->Run(100);
+  EXPECT_FALSE(t.skipMode);
+
+  player->Click(kQuitX, kMenuY);
+  player->Run(400);
+  EXPECT_TRUE(QuitConfirmShown);
+  const Screen asking = player->Capture();
+  player->Click(kNoX, kDialogButtonY);
+  player->Run(300);
+  EXPECT_FALSE(QuitConfirmShown) << "No closes the quit confirmation";
+  EXPECT_FALSE(player->Quit());
+  const Screen back = player->Capture();
+  EXPECT_GT(DifferingPixels(asking, back, 200, 200, 600, 400), 5000) << "the dialog was shown and is gone";
+
+  // Back to the start for whatever follows.
+  t.pendingJump = start;
+  t.AdvanceToNextBlock(FloatPoint{0, 0});
+  EXPECT_EQ(player->Block(), start);
+}
+
+// Esc opens and closes the quit confirmation; its Yes ends the game.
+TEST_F(DemoStory, QuitConfirmationYesEndsTheGame) {
+  player->Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  player->Run(50);
+  EXPECT_TRUE(QuitConfirmShown);
+  player->Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  player->Run(50);
+  EXPECT_FALSE(QuitConfirmShown);
+  player->Click(kQuitX, kMenuY);
+  player->Run(400);
+  ASSERT_TRUE(QuitConfirmShown);
+  player->Click(kYesX, kDialogButtonY);
+  EXPECT_TRUE(player->RunUntil([&] { return player->Quit(); }, 2000)) << "Yes did not end the message loop";
+}
+
+}  // namespace
+}  // namespace e2e

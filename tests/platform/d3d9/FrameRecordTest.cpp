@@ -1,0 +1,423 @@
+// Frames the Direct3D layer leaves undone: a frame that repeats the last
+// one presented is not rasterised, and the pictures stay exactly what it
+// would have drawn; anything that changes a frame's pixels draws it.
+#include <gtest/gtest.h>
+
+#include <GL/glcorearb.h>
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+#include "GfxTestSupport.h"
+#include "D3D9Ext.h"
+#include "D3DX9.h"
+
+namespace {
+
+using namespace gfxtest;
+namespace d3d = plat::d3d9;
+
+struct RhwVertex {
+  float x, y, z, rhw;
+  D3DCOLOR diffuse, specular;
+  float u, v;
+};
+constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+HRESULT DrawQuad(IDirect3DDevice9* d, float x0, float y0, float x1, float y1, D3DCOLOR diffuse = 0xFFFFFFFF,
+                 float u1 = 1.0f) {
+  RhwVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, diffuse, 0, 0, 0},
+                    {x1 - 0.5f, y0 - 0.5f, 0, 1, diffuse, 0, u1, 0},
+                    {x0 - 0.5f, y1 - 0.5f, 0, 1, diffuse, 0, 0, 1},
+                    {x1 - 0.5f, y1 - 0.5f, 0, 1, diffuse, 0, u1, 1}};
+  const WORD idx[6] = {0, 2, 1, 1, 2, 3};
+  d->SetFVF(kRhwFvf);
+  return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(RhwVertex));
+}
+
+// Every texel of a dynamic texture set to one colour.
+void Fill(IDirect3DTexture9* t, D3DCOLOR colour) {
+  D3DSURFACE_DESC desc{};
+  t->GetLevelDesc(0, &desc);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), S_OK);
+  for (UINT y = 0; y < desc.Height; ++y) {
+    auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch);
+    for (UINT x = 0; x < desc.Width; ++x) row[x] = colour;
+  }
+  ASSERT_EQ(t->UnlockRect(0), S_OK);
+}
+
+IDirect3DTexture9* Dynamic(IDirect3DDevice9* d, D3DCOLOR colour) {
+  IDirect3DTexture9* t = nullptr;
+  EXPECT_EQ(D3DXCreateTexture(d, 8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), S_OK);
+  if (t) Fill(t, colour);
+  return t;
+}
+
+std::vector<D3DCOLOR> Pixels(IDirect3DTexture9* t) {
+  std::vector<D3DCOLOR> px;
+  UINT w = 0, h = 0;
+  EXPECT_EQ(d3d::ReadTexture(t, px, w, h), S_OK);
+  return px;
+}
+
+// What a frame of the test scene is made of; each case of the table below
+// changes one of these.
+struct FrameSpec {
+  D3DCOLOR backColour = 0xFF000000;
+  D3DCOLOR diffuse = 0xFFFFFFFF;
+  D3DCOLOR imageColour = 0xFF2040C0;
+  bool otherImage = false;  // a second texture of the same colour
+  DWORD colourWrite = 0xF;
+  DWORD colourOp = D3DTOP_MODULATE;
+  DWORD magFilter = D3DTEXF_POINT;
+  UINT viewportWidth = 32;
+  D3DCOLOR targetColour = 0xFF00A000;  // the render-target pass's clear
+  float right = 10;                    // the first quad's right edge
+};
+
+// A device with the scene's textures and a render target, presenting
+// frames the way the player's frame function does: clear, scene, present.
+class Scene {
+ public:
+  explicit Scene(bool ex) : t(ex, 32, 16) {
+    d = t.device;
+    image = Dynamic(d, FrameSpec{}.imageColour);
+    other = Dynamic(d, FrameSpec{}.imageColour);
+    EXPECT_EQ(D3DXCreateTexture(d, 32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              S_OK);
+    target->GetSurfaceLevel(0, &targetLevel);
+    d->GetRenderTarget(0, &backBuffer);
+  }
+  ~Scene() {
+    targetLevel->Release();
+    backBuffer->Release();
+    target->Release();
+    other->Release();
+    image->Release();
+  }
+
+  HRESULT Frame(const FrameSpec& s) {
+    if (s.imageColour != imageColour_) {
+      Fill(image, s.imageColour);
+      imageColour_ = s.imageColour;
+    }
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, s.backColour, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, s.magFilter);
+    // The render-target pass, as the exit animation's snapshot.
+    d->SetRenderTarget(0, targetLevel);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, s.targetColour, 1.0f, 0);
+    d->SetTexture(0, image);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    DrawQuad(d, 4, 4, 8, 8);
+    d->SetRenderTarget(0, backBuffer);
+    // The scene.
+    D3DVIEWPORT9 vp{0, 0, s.viewportWidth, 16, 0.0f, 1.0f};
+    d->SetViewport(&vp);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, s.colourWrite);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, s.colourOp);
+    d->SetTexture(0, s.otherImage ? other : image);
+    DrawQuad(d, 2, 2, s.right, 10, s.diffuse);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTexture(0, target);
+    DrawQuad(d, 16, 0, 32, 16);
+    d->EndScene();
+    D3DVIEWPORT9 whole{0, 0, 32, 16, 0.0f, 1.0f};
+    d->SetViewport(&whole);
+    return d->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+  TestDevice t;
+  IDirect3DDevice9* d = nullptr;
+  IDirect3DTexture9* image = nullptr;
+  IDirect3DTexture9* other = nullptr;
+  IDirect3DTexture9* target = nullptr;
+  IDirect3DSurface9* targetLevel = nullptr;
+  IDirect3DSurface9* backBuffer = nullptr;
+
+ private:
+  D3DCOLOR imageColour_ = FrameSpec{}.imageColour;
+};
+
+// Counts of drawn and skipped frames since it was made.
+struct FrameCounts {
+  int drawn0 = d3d::DrawnFrames(), skipped0 = d3d::SkippedFrames();
+  int drawn() const { return d3d::DrawnFrames() - drawn0; }
+  int skipped() const { return d3d::SkippedFrames() - skipped0; }
+};
+
+class FrameRecord : public ::testing::TestWithParam<bool> {};
+
+// A repeated frame is left undone and the pictures it would have drawn are
+// there: the back buffer, the render target and what the window shows.
+TEST_P(FrameRecord, RepeatedFrameIsNotRasterised) {
+  Scene s(GetParam());
+  FrameCounts counts;
+  ASSERT_EQ(s.Frame({}), S_OK);
+  EXPECT_EQ(counts.drawn(), 1);
+  const auto back = s.t.BackBuffer();
+  const auto target = Pixels(s.target);
+  EXPECT_EQ(back[6 * 32 + 6], 0xFF2040C0u);
+  EXPECT_EQ(back[0], 0xFF000000u);
+  EXPECT_EQ(back[1 * 32 + 17], 0xFF00A000u);  // the render target's clear, drawn
+  EXPECT_EQ(back[6 * 32 + 19], 0xFF2040C0u);  // the quad drawn into it
+  EXPECT_EQ(target[6 * 32 + 6], 0xFF2040C0u);
+
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(s.Frame({}), S_OK);
+  EXPECT_EQ(counts.drawn(), 1);
+  EXPECT_EQ(counts.skipped(), 4);
+  EXPECT_EQ(s.t.BackBuffer(), back);
+  EXPECT_EQ(Pixels(s.target), target);
+  // The window still gets the picture when asked for it.
+  d3d::CapturePresents(true);
+  ASSERT_EQ(s.Frame({}), S_OK);
+  std::vector<D3DCOLOR> shown;
+  UINT w = 0, h = 0;
+  ASSERT_TRUE(d3d::TakePresentCapture(shown, w, h));
+  EXPECT_EQ(shown, back);
+  EXPECT_EQ(counts.skipped(), 5);
+}
+
+// Any one change draws the frame, with the pixels of the change; the next
+// repeat is left undone again, and going back draws the first picture.
+TEST_P(FrameRecord, AnySingleChangeDrawsTheFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(FrameSpec&)> change;
+    int x, y;  // a pixel that changes, or -1 when the pixels stay
+  };
+  const Case cases[] = {
+      {"vertex colour", [](FrameSpec& f) { f.diffuse = 0xFF808080; }, 6, 6},
+      {"vertex position", [](FrameSpec& f) { f.right = 12; }, 11, 6},
+      {"render state", [](FrameSpec& f) { f.colourWrite = D3DCOLORWRITEENABLE_RED; }, 6, 6},
+      {"stage state", [](FrameSpec& f) { f.colourOp = D3DTOP_SELECTARG2; }, 6, 6},
+      {"sampler state", [](FrameSpec& f) { f.magFilter = D3DTEXF_LINEAR; }, -1, -1},
+      {"texture content", [](FrameSpec& f) { f.imageColour = 0xFF10E010; }, 6, 6},
+      {"texture identity", [](FrameSpec& f) { f.otherImage = true; }, -1, -1},
+      {"viewport", [](FrameSpec& f) { f.viewportWidth = 8; }, 9, 6},
+      {"render-target pass", [](FrameSpec& f) { f.targetColour = 0xFFA00000; }, 17, 1},
+      {"clear", [](FrameSpec& f) { f.backColour = 0xFF000040; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s(GetParam());
+    ASSERT_EQ(s.Frame({}), S_OK);
+    ASSERT_EQ(s.Frame({}), S_OK);
+    const auto base = s.t.BackBuffer();
+    FrameSpec changed;
+    c.change(changed);
+    FrameCounts counts;
+    ASSERT_EQ(s.Frame(changed), S_OK);
+    EXPECT_EQ(counts.drawn(), 1);
+    const auto after = s.t.BackBuffer();
+    if (c.x >= 0) {
+      EXPECT_NE(after[c.y * 32 + c.x], base[c.y * 32 + c.x]);
+    }
+    ASSERT_EQ(s.Frame(changed), S_OK);
+    EXPECT_EQ(counts.skipped(), 1);
+    EXPECT_EQ(s.t.BackBuffer(), after);
+    ASSERT_EQ(s.Frame({}), S_OK);
+    EXPECT_EQ(counts.drawn(), 2);
+    EXPECT_EQ(s.t.BackBuffer(), base);
+  }
+}
+
+// A frame that draws over what the last one left (no clear, blending) is
+// never a repeat, however equal its work.
+TEST_P(FrameRecord, FramesBuildingOnTheLastAreAlwaysDrawn) {
+  TestDevice t(GetParam(), 16, 8);
+  IDirect3DDevice9* d = t.device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  FrameCounts counts;
+  for (int i = 1; i <= 4; ++i) {
+    d->BeginScene();
+    DrawQuad(d, 0, 0, 16, 8, 0xFF101010);
+    d->EndScene();
+    ASSERT_EQ(t.device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(t.BackBuffer()[0], D3DCOLOR(0xFF000000 | 0x101010 * i)) << i;
+  }
+  EXPECT_EQ(counts.drawn(), 4);
+  EXPECT_EQ(counts.skipped(), 0);
+}
+
+// Texels replaced between two draws of one frame reach only the second, and
+// a texture released before the present is drawn from as it was.
+TEST_P(FrameRecord, WorkKeepsItsOrderAroundUploadsAndReleases) {
+  TestDevice t(GetParam(), 16, 8);
+  IDirect3DDevice9* d = t.device;
+  IDirect3DTexture9* tex = Dynamic(d, 0xFFFF0000);
+  IDirect3DTexture9* gone = Dynamic(d, 0xFF0000FF);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  d->BeginScene();
+  d->SetTexture(0, tex);
+  DrawQuad(d, 0, 0, 4, 8);
+  Fill(tex, 0xFF00FF00);
+  DrawQuad(d, 4, 0, 8, 8);
+  d->SetTexture(0, gone);
+  DrawQuad(d, 8, 0, 12, 8);
+  d->SetTexture(0, nullptr);
+  EXPECT_EQ(gone->Release(), 0u);
+  d->EndScene();
+  ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  auto px = t.BackBuffer();
+  EXPECT_EQ(px[2], 0xFFFF0000u);
+  EXPECT_EQ(px[6], 0xFF00FF00u);
+  EXPECT_EQ(px[10], 0xFF0000FFu);
+  EXPECT_EQ(px[14], 0xFF000000u);
+  tex->Release();
+}
+
+// Reading pixels in the middle of a frame sees the work recorded so far,
+// and a frame read that way is carried out whole at its present.
+TEST_P(FrameRecord, ReadsSeeTheWorkSoFar) {
+  Scene s(GetParam());
+  ASSERT_EQ(s.Frame({}), S_OK);
+  ASSERT_EQ(s.Frame({}), S_OK);
+  FrameCounts counts;
+  s.d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0);
+  EXPECT_EQ(s.t.BackBuffer()[0], 0xFF404040u);
+  ASSERT_EQ(s.Frame({}), S_OK);
+  EXPECT_EQ(counts.drawn(), 1);
+  EXPECT_EQ(s.t.BackBuffer()[0], 0xFF000000u);
+  EXPECT_EQ(s.t.BackBuffer()[6 * 32 + 6], 0xFF2040C0u);
+}
+
+// After a reset, or a loss and a reset, the next frame is drawn even when
+// it repeats the one before, and the repeat after it is left undone again.
+TEST_P(FrameRecord, ResetAndLossDrawAgain) {
+  const bool ex = GetParam();
+  Scene s(ex);
+  ASSERT_EQ(s.Frame({}), S_OK);
+  ASSERT_EQ(s.Frame({}), S_OK);
+  const auto base = s.t.BackBuffer();
+  auto reset = [&] {
+    s.backBuffer->Release();
+    D3DPRESENT_PARAMETERS pp = WindowedParams(s.t.window.hwnd, 32, 16);
+    HRESULT hr = ex ? s.t.ex()->ResetEx(&pp, nullptr) : s.d->Reset(&pp);
+    s.d->GetRenderTarget(0, &s.backBuffer);
+    return hr;
+  };
+  for (bool lose : {false, true}) {
+    SCOPED_TRACE(lose ? "loss" : "reset");
+    FrameCounts counts;
+    if (lose) {
+      d3d::LoseDevice(s.d, D3DERR_DEVICELOST);
+      EXPECT_EQ(s.Frame({}), D3DERR_DEVICELOST);
+      EXPECT_EQ(s.Frame({}), D3DERR_DEVICELOST);
+    }
+    ASSERT_EQ(reset(), S_OK);
+    ASSERT_EQ(s.Frame({}), S_OK);
+    EXPECT_EQ(counts.drawn(), 1);
+    EXPECT_EQ(s.t.BackBuffer(), base);
+    ASSERT_EQ(s.Frame({}), S_OK);
+    EXPECT_EQ(counts.skipped(), 1);
+    EXPECT_EQ(s.t.BackBuffer(), base);
+  }
+}
+
+// The draw-call trace reports what was asked for, drawn or not.
+TEST_P(FrameRecord, TraceReportsFramesLeftUndone) {
+  Scene s(GetParam());
+  ASSERT_EQ(s.Frame({}), S_OK);
+  d3d::TraceDraws(true);
+  FrameCounts counts;
+  ASSERT_EQ(s.Frame({}), S_OK);
+  EXPECT_EQ(counts.skipped(), 1);
+  auto trace = d3d::TakeDrawTrace();
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0].targetTexture, s.target);
+  EXPECT_TRUE(trace[1].toBackBuffer);
+  EXPECT_EQ(trace[1].textures[0], s.image);
+  EXPECT_EQ(trace[2].textures[0], s.target);
+}
+
+// A caller's program: a pixel shader constant that changes draws the frame,
+// one set again to the same value does not.
+TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
+  TestDevice t(true, 16, 8);
+  IDirect3DDevice9* d = t.device;
+  GLuint program = 0;
+  GLint constants = -1, clip = -1;
+  ASSERT_TRUE(d3d::WithContext(d, [&] {
+    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
+    auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
+    auto source = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
+    auto compile = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
+    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
+    auto attach = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
+    auto bindAttrib = reinterpret_cast<PFNGLBINDATTRIBLOCATIONPROC>(get("glBindAttribLocation"));
+    auto link = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
+    auto uniform = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
+    std::string vs = std::string("#version 330 core\n") + d3d::kClipFixGlsl +
+                     "in vec3 in_pos;\n"
+                     "void main() { gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n";
+    std::string fs = "#version 330 core\nuniform vec4 ps_c[32]; out vec4 o;\nvoid main() { o = ps_c[28]; }\n";
+    const char* vsSrc = vs.c_str();
+    const char* fsSrc = fs.c_str();
+    GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
+    source(v, 1, &vsSrc, nullptr);
+    source(f, 1, &fsSrc, nullptr);
+    compile(v);
+    compile(f);
+    program = createProgram();
+    attach(program, v);
+    attach(program, f);
+    bindAttrib(program, 0, "in_pos");
+    link(program);
+    constants = uniform(program, "ps_c");
+    clip = uniform(program, "orvo_clip_fix");
+  }));
+  ASSERT_GE(constants, 0);
+  d3d::ProgramBinding binding;
+  binding.program = program;
+  binding.inputs = {{D3DDECLUSAGE_POSITION, 0, 0}};
+  binding.pixelConstants = constants;
+  binding.pixelConstantCount = 32;
+  binding.clipFix = clip;
+  ASSERT_EQ(d3d::SetShaderProgram(d, &binding), S_OK);
+  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                        D3DDECL_END()};
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(elements, &decl), S_OK);
+  d->SetVertexDeclaration(decl);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  auto frame = [&](float red) {
+    const float colour[4] = {red, 0.0f, 1.0f, 1.0f};
+    d->SetPixelShaderConstantF(28, colour, 1);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    const float quad[4][3] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+    d->EndScene();
+    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    return t.BackBuffer()[3 * 16 + 8];
+  };
+  FrameCounts counts;
+  EXPECT_EQ(frame(0.0f), 0xFF0000FFu);
+  EXPECT_EQ(frame(0.0f), 0xFF0000FFu);
+  EXPECT_EQ(counts.skipped(), 1);
+  EXPECT_EQ(frame(1.0f), 0xFFFF00FFu);
+  EXPECT_EQ(counts.drawn(), 2);
+  EXPECT_EQ(frame(1.0f), 0xFFFF00FFu);
+  EXPECT_EQ(counts.skipped(), 2);
+  d3d::SetShaderProgram(d, nullptr);
+  decl->Release();
+  d3d::WithContext(d, [&] {
+    reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameRecord, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ex" : "Plain"; });
+
+}  // namespace

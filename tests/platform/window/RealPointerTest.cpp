@@ -1,0 +1,63 @@
+// The cursor on a real X display: where another program puts the pointer
+// is where the layer answers it is, with no event drained in between; our
+// own warps read back the same way.
+#include <gtest/gtest.h>
+
+#include "GfxTestSupport.h"
+#include "OutsideX11.h"
+#include "Window.h"
+
+namespace {
+
+POINT ClientCursor(HWND hwnd) {
+  POINT p{-1, -1};
+  EXPECT_TRUE(GetCursorPos(&p));
+  EXPECT_TRUE(ScreenToClient(hwnd, &p));
+  return p;
+}
+
+void DrainAll() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+TEST(RealPointer, FollowsWarpsByAnotherProgram) {
+  if (!outsidex11::Available()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  gfxtest::TestWindow w(200, 100);
+  DrainAll();
+
+  // Our own warp, as the quit dialog's glide makes it, reads back at once.
+  POINT own{10, 12};
+  ASSERT_TRUE(ClientToScreen(w.hwnd, &own));
+  ASSERT_TRUE(SetCursorPos(own.x, own.y));
+  POINT p = ClientCursor(w.hwnd);
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 12);
+
+  struct Case {
+    LONG x, y;
+    bool drained;  // events drained between the warp and the question
+  };
+  for (const Case& c : {Case{40, 20, false}, Case{150, 70, true}, Case{199, 0, false}, Case{3, 99, true}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    POINT target{c.x, c.y};
+    ASSERT_TRUE(ClientToScreen(w.hwnd, &target));
+    ASSERT_TRUE(outsidex11::WarpPointer(target.x, target.y));
+    if (c.drained) DrainAll();
+    p = ClientCursor(w.hwnd);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+  }
+
+  // Outside the window too: the screen position, not the last one inside.
+  POINT corner{0, 0};
+  ASSERT_TRUE(ClientToScreen(w.hwnd, &corner));
+  ASSERT_TRUE(outsidex11::WarpPointer(corner.x + 400, corner.y + 300));
+  DrainAll();
+  POINT screen{};
+  ASSERT_TRUE(GetCursorPos(&screen));
+  EXPECT_EQ(screen.x, corner.x + 400);
+  EXPECT_EQ(screen.y, corner.y + 300);
+}
+
+}  // namespace
