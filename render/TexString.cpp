@@ -122,7 +122,7 @@ bool CTexString::Create(const std::wstring& textIn, const LOGFONTW& logFont, CDe
   if (!deviceIn || !outline || !fill || !background) return false;
   try {
     device = deviceIn;
-    text = textIn;  // measured below; stored again with the rest in step 3
+    text = textIn;  // measured below, then stored again with the rest of the record
     const LONG callerHeight = logFont.lfHeight;
     const LONG sign = callerHeight < 0 ? -1 : 1;
     const LONG magnitude = callerHeight < 0 ? -callerHeight : callerHeight;

@@ -2,6 +2,8 @@
 // the demo's settings block, drags the text-speed slider to its fast end
 // and quits with Yes; the second run starts on the per-user files the first
 // one left and finds the setting, the knob and the blocks already read.
+// It also opens the options panel and drags its Add R slider to the right
+// end, which the next run finds kept as well.
 // The two runs are two processes, in this order (ctest fixtures).
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@ constexpr float kFastEnd = 496.0f;
 constexpr int kSetX = 736, kSetY = 564;
 constexpr int kYesX = 280, kDialogButtonY = 360;
 constexpr int kNowhereX = 700, kNowhereY = 60;
+// The panel's Add R thumb at 800 pixels, at its left end.
+constexpr int kAddRedX = 560, kAddRedY = 176;
 
 int BlockOf(DemoPlayer& p, const wchar_t* label) {
   const int block = p.BlockLabelled(label);
@@ -70,6 +74,23 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   EXPECT_EQ(t.textDelay, 0u);
   EXPECT_EQ(t.textDelayKnobX, kFastEnd);
 
+  // The panel: Add R dragged to its right end, then the panel closed.
+  player->Key(SDL_SCANCODE_TAB, SDLK_TAB);
+  ASSERT_TRUE(t.optionsPanelShown);
+  player->Run(200);
+  player->MoveMouse(kAddRedX, kAddRedY);
+  player->Step();
+  player->Button(SDL_BUTTON_LEFT, true);
+  player->Run(50);
+  player->MoveMouse(kAddRedX + 200, kAddRedY + 40);
+  player->Run(150);
+  player->Button(SDL_BUTTON_LEFT, false);
+  player->Run(200);
+  EXPECT_EQ((t.optionsPanel.addColour >> 16) & 0xFFu, 31u);
+  player->Key(SDL_SCANCODE_TAB, SDLK_TAB);
+  player->Run(100);
+  ASSERT_FALSE(t.optionsPanelShown);
+
   player->Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   player->Run(400);
   ASSERT_TRUE(QuitConfirmShown);
@@ -93,6 +114,7 @@ TEST(SettingsRestored, TheNextStartFindsTheSettingKept) {
   CTitle& t = player->Title();
   EXPECT_EQ(t.textDelay, 0u);
   EXPECT_EQ(t.textDelayKnobX, kFastEnd);
+  EXPECT_EQ((t.optionsPanel.addColour >> 16) & 0xFFu, 31u) << "the panel's setting was not kept";
   for (const wchar_t* label : {L"start", L"arrival", L"dusk", L"choice"}) {
     EXPECT_EQ(t.unlockedBlocks.count(BlockOf(*player, label)), 1u) << "not read: " << label;
   }
