@@ -182,10 +182,16 @@ void DemoPlayer::Run(DWORD ms) {
   } while (!quit_ && clock_ - start < ms);
 }
 
+// Gives up only when both the player's clock and the real clock have passed
+// the budget: sounds end in real time, while a machine busy elsewhere slows
+// the frames and so the player's clock.
 bool DemoPlayer::RunUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   const auto start = std::chrono::steady_clock::now();
+  const DWORD clockStart = clock_;
   while (!done()) {
-    if (quit_ || std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return done();
+    const bool realOver = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
+    const bool playerOver = clock_ - clockStart >= timeoutMs;
+    if (quit_ || (realOver && playerOver)) return done();
     Step();
   }
   return true;
