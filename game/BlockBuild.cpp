@@ -10,8 +10,11 @@
 
 #include "BlockBuildTest.h"
 #include "Config.h"
+#include "ErrorLog.h"
 #include "Holders.h"
+#include "InputLimits.h"
 #include "NumberRead.h"
+#include "SaveCaption.h"
 #include "Speaker.h"
 #include "Title.h"
 #include "UserFiles.h"
@@ -74,10 +77,8 @@ std::wstring FromUtf16(const std::vector<std::uint16_t>& units) {
   return out;
 }
 
-// The caption stored in the save file of the slot written `slotText`.
-// False when the file does not open, is shorter than its fields and counts
-// say, or stores an empty caption. The slot text is part of the file name,
-// so it must not lead out of the per-user folder.
+}  // namespace
+
 bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   std::wstring path;
   if (!UserFilePath(GetTitleName() + L"Save" + slotText + L".dat", path)) return false;
@@ -87,6 +88,10 @@ bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const std::int64_t size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
+  if (size > limits::kMaxSaveFileBytes) {
+    WriteErr(path + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
+    return false;
+  }
 
   std::uint32_t block = 0, count = 0, length = 0;
   if (!ReadLE32(f, block) || !ReadLE32(f, count)) return false;
@@ -106,6 +111,8 @@ bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   caption = FromUtf16(units);
   return true;
 }
+
+namespace {
 
 // Empties the run-time lists of a block, the name box and the message text;
 // cannot fail.
