@@ -19,16 +19,31 @@
 
 namespace {
 std::atomic<std::size_t> g_largest{0};
-}
 
+void Record(std::size_t size) {
+  std::size_t seen = g_largest.load();
+  while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+  }
+}
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns the allocator; its hooks see every allocation. The
+// runtime's interface, declared here since GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+namespace {
+void OnMalloc(const volatile void*, std::size_t size) { Record(size); }
+void OnFree(const volatile void*) {}
+const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+#else
 // The replacements pair malloc with free themselves; GCC cannot see that
 // every pointer these deletes get came from the new above.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  std::size_t seen = g_largest.load();
-  while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-  }
+  Record(size);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -37,6 +52,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 

@@ -74,7 +74,8 @@ TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
 }
 
 #ifdef ORVO_E2E_X11
-// The player's top-level window, found by the process id SDL records on it.
+// The player's top-level window on screen, found by the process id SDL
+// records on it (a window of the process not shown yet does not count).
 Window FindWindowOf(Display* d, pid_t pid) {
   const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
   if (pidAtom == None) return 0;
@@ -89,7 +90,9 @@ Window FindWindowOf(Display* d, pid_t pid) {
     unsigned char* value = nullptr;
     if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
                            &value) == Success && value) {
-      if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid) {
+      XWindowAttributes a{};
+      if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid &&
+          XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
         found = children[i];
       }
       XFree(value);
@@ -170,14 +173,15 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   ASSERT_GT(pid, 0);
   int status = 0;
   // Start-up, the script and the first block, then its fade: the window
-  // must come to show the block's background.
+  // must come to show the block's background (within 40 s: a sanitized
+  // build on a busy machine starts slowly).
   Window w = 0;
   int matching = 0;
   const int samples = (400 / 16) * (e2e::kWidth / 16);
-  for (int i = 0; i < 100 && matching < samples * 9 / 10; ++i) {
+  for (int i = 0; i < 400 && matching < samples * 9 / 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
-    if (!w) w = FindWindowOf(d, pid);
+    if (Window shown = FindWindowOf(d, pid)) w = shown;
     if (w) {
       const e2e::Screen screen = CaptureWindow(d, w);
       if (!screen.empty()) matching = MatchingBackgroundPixels(screen, bg);
