@@ -6,6 +6,7 @@
 #include "DefaultRenderState.h"
 #include "ErrorLog.h"
 #include "Game.h"
+#include "InputLimits.h"
 #include "Pac.h"
 #include "TextLines.h"
 #include "D3DXCheck.h"
@@ -19,6 +20,10 @@ bool MemberLines(const CPac& pac, const std::wstring& name, std::vector<std::str
   const BYTE* data = nullptr;
   UINT32 size = 0;
   if (!pac.Get(name, &data, &size)) return false;
+  if (size > limits::kMaxScriptFileBytes) {
+    WriteErr(name + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
+    return false;
+  }
   SplitLines(data, size, lines);
   return true;
 }

@@ -19,6 +19,7 @@
 #include <libdeflate.h>
 
 #include "ErrorLog.h"
+#include "InputLimits.h"
 #include "PacThreads.h"
 #include "Shell.h"
 #include "Text.h"
@@ -401,6 +402,12 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
     job.rawSize = ReadU32(file + rec + 8);
     if (job.offset > size || job.compSize > size - job.offset) { stop = i; break; }
     if (job.rawSize > MaxInflated(job.compSize)) { stop = i; break; }
+    if (job.rawSize > limits::kMaxArchiveMemberBytes) {
+      WriteErr(path + L": member " + std::to_wstring(i) + L" is larger than the player accepts (" +
+               std::to_wstring(job.rawSize) + L" bytes)");
+      stop = i;
+      break;
+    }
   }
   std::size_t duplicate = count;
   {

@@ -24,6 +24,11 @@ class CPac {
   bool Get(const std::wstring& name, const BYTE** data = nullptr, UINT32* size = nullptr) const;
 
   std::size_t MemberCount() const { return members_.size(); }
+  // Calls f(name, member) for every member, in no particular order.
+  template <class F>
+  void ForEachMember(F&& f) const {
+    for (const auto& [name, member] : members_) f(name, member);
+  }
 
  private:
   std::unordered_map<std::wstring, PacMember> members_;

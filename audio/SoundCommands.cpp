@@ -13,6 +13,7 @@
 #include "AudioEngine.h"
 #include "ErrorLog.h"
 #include "Pac.h"
+#include "SoundDecode.h"
 #include "XwmaFile.h"
 #include "Timer.h"
 
@@ -134,26 +135,6 @@ bool JoinVoiceThread(CXAudio2::Info& info) {
   if (r == WAIT_FAILED) WriteLastErr();
   else WriteErr(L"A voice thread did not end in time");
   return false;
-}
-
-std::shared_ptr<const plat::DecodedPcm> DecodeSound(const BYTE* data, UINT32 size) {
-  CXwmaFile file;
-  if (FAILED(file.Open(data, size))) return nullptr;
-  const WAVEFORMATEX* format = file.GetFormat();
-  if (format->wFormatTag != WAVE_FORMAT_WMAUDIO2 && format->wFormatTag != WAVE_FORMAT_WMAUDIO3) return nullptr;
-  std::vector<BYTE> packets(file.GetDataSize());
-  DWORD read = 0;
-  if (!packets.empty() && FAILED(file.Read(packets.data(), static_cast<DWORD>(packets.size()), &read))) {
-    return nullptr;
-  }
-  std::shared_ptr<const plat::DecodedPcm> pcm;
-  HRESULT hr = plat::DecodeXwma(*format, file.GetFormatExtra(), format->cbSize, packets.data(), read,
-                                file.GetPacketTable(), file.GetPacketCount(), &pcm);
-  if (FAILED(hr)) {
-    WriteHrErr(hr, L"Decoding xWMA data");
-    return nullptr;
-  }
-  return pcm;
 }
 
 bool AddSound(const std::wstring& key, const BYTE* data, UINT32 size, bool loop) {
@@ -455,6 +436,26 @@ void StopAudioAtExit() {
 }
 
 }  // namespace
+
+std::shared_ptr<const plat::DecodedPcm> DecodeSound(const BYTE* data, UINT32 size) {
+  CXwmaFile file;
+  if (FAILED(file.Open(data, size))) return nullptr;
+  const WAVEFORMATEX* format = file.GetFormat();
+  if (format->wFormatTag != WAVE_FORMAT_WMAUDIO2 && format->wFormatTag != WAVE_FORMAT_WMAUDIO3) return nullptr;
+  std::vector<BYTE> packets(file.GetDataSize());
+  DWORD read = 0;
+  if (!packets.empty() && FAILED(file.Read(packets.data(), static_cast<DWORD>(packets.size()), &read))) {
+    return nullptr;
+  }
+  std::shared_ptr<const plat::DecodedPcm> pcm;
+  HRESULT hr = plat::DecodeXwma(*format, file.GetFormatExtra(), format->cbSize, packets.data(), read,
+                                file.GetPacketTable(), file.GetPacketCount(), &pcm);
+  if (FAILED(hr)) {
+    WriteHrErr(hr, L"Decoding xWMA data");
+    return nullptr;
+  }
+  return pcm;
+}
 
 CXAudio2::Info::~Info() {
   if (voice) voice->DestroyVoice();

@@ -12,8 +12,12 @@
 #include "BlockBuildTest.h"
 #include "ButtonCommand.h"
 #include "Config.h"
+#include "ErrorLog.h"
 #include "Holders.h"
+#include "InputLimits.h"
 #include "NumberRead.h"
+#include "SaveFile.h"
+#include "SaveCaption.h"
 #include "Speaker.h"
 #include "Title.h"
 #include "UserFiles.h"
@@ -58,28 +62,8 @@ bool ReadLE32(FILE* f, std::uint32_t& value) {
   return true;
 }
 
-// UTF-16 units up to the first zero unit as a wide string; an unpaired
-// surrogate becomes U+FFFD.
-std::wstring FromUtf16(const std::vector<std::uint16_t>& units) {
-  std::wstring out;
-  for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-    const std::uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      out += static_cast<wchar_t>(0xFFFD);
-    } else {
-      out += static_cast<wchar_t>(u);
-    }
-  }
-  return out;
-}
+}  // namespace
 
-// The caption stored in the save file of the slot written `slotText`.
-// False when the file does not open, is shorter than its fields and counts
-// say, or stores an empty caption. The slot text is part of the file name,
-// so it must not lead out of the per-user folder.
 bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   std::wstring path;
   if (!UserFilePath(GetTitleName() + L"Save" + slotText + L".dat", path)) return false;
@@ -89,6 +73,10 @@ bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const std::int64_t size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
+  if (size > limits::kMaxSaveFileBytes) {
+    WriteErr(path + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
+    return false;
+  }
 
   std::uint32_t block = 0, count = 0, length = 0;
   if (!ReadLE32(f, block) || !ReadLE32(f, count)) return false;
@@ -105,9 +93,11 @@ bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
   for (std::size_t i = 0; i < units.size(); ++i)
     units[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  caption = FromUtf16(units);
+  caption = backlog::CaptionText(units);
   return true;
 }
+
+namespace {
 
 // Empties the run-time lists of a block, the name box and the message text;
 // cannot fail.

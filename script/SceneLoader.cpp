@@ -7,6 +7,7 @@
 
 #include "ErrorLog.h"
 #include "HeapPages.h"
+#include "InputLimits.h"
 #include "LineViews.h"
 #include "NumberRead.h"
 #include "ScriptParser.h"
@@ -229,6 +230,13 @@ PassResult CollectBlocks(const std::vector<std::wstring_view>& lines, const std:
   return PassResult::Done;
 }
 
+// A script file beyond the limit is refused before its lines are split.
+bool ScriptSizeAccepted(const std::wstring& member, UINT32 size) {
+  if (size <= limits::kMaxScriptFileBytes) return true;
+  WriteErr(member + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
+  return false;
+}
+
 void ShowProgress(HWND window, std::size_t done, std::size_t total) {
   const double share = static_cast<double>(done) / static_cast<double>(total);
   const int percent = static_cast<int>(share * 100.0);
@@ -267,6 +275,7 @@ bool LoadScenes(std::vector<ScriptBlock>& blocks, std::vector<ImageSet>& imageSe
     const BYTE* data = nullptr;
     UINT32 size = 0;
     if (!txtPac.Get(L"Txt\\scene.txt", &data, &size)) return false;
+    if (!ScriptSizeAccepted(L"Txt\\scene.txt", size)) return false;
     std::vector<std::string> names;
     SplitLines(data, size, names);
 
@@ -281,6 +290,7 @@ bool LoadScenes(std::vector<ScriptBlock>& blocks, std::vector<ImageSet>& imageSe
     for (std::size_t k = 0; k < names.size(); ++k) {
       current = LineText(names[k]);
       if (!txtPac.Get(L"Txt\\" + WidenLine(names[k]), &data, &size)) return false;
+      if (!ScriptSizeAccepted(L"Txt\\" + WidenLine(names[k]), size)) return false;
       lines.Read(data, size);
       heap.Grown();
       // Every set of a file is known before its blocks, so a block may copy

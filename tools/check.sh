@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the test suite normally, the sound tests under
-# ThreadSanitizer, and the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The packages come from tools/setup.sh.
+# Builds and runs the test suite normally, the threaded parts' tests under
+# ThreadSanitizer, the fuzzing targets (tools/fuzz.sh), then the whole suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The packages come
+# from tools/setup.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen
@@ -18,14 +20,26 @@ run_suite() {
 
 run_suite build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sound engine, the archive reader and the scene loader run threads of
-# their own: their tests also run under ThreadSanitizer.
+# The code with threads of its own also runs under ThreadSanitizer: the
+# sound engine, the archive loader's inflating pool, the scene loader's
+# page-faulting helper and the single-instance listener. Mesa's software
+# renderer runs uninstrumented threads; its suppressions apply only to the
+# tests that draw (tests/platform/window).
 cmake -S . -B build/check-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TSAN=ON -DORVO_BENCH=OFF
 cmake --build build/check-tsan -j "$jobs" --target \
-  audio_unit_tests audio_command_tests audio_down_tests audio_mix_tests audio_timing_tests archive_tests script_tests
+  audio_unit_tests audio_command_tests audio_down_tests audio_mix_tests audio_timing_tests \
+  archive_tests script_tests instance_tests orvo orvo_pac
 (cd build/check-tsan/tests/audio && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300)
-TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/archive/archive_tests
+(cd build/check-tsan/tests/archive && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300)
 TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/script/script_tests
+(cd build/check-tsan/tests/platform/window &&
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/support/tsan-gl.supp" \
+  ctest --output-on-failure -j "$jobs" --timeout 300 -R '^(SingleInstance\.|InstanceChild\.|instance_tests_x11$)')
 
+# The readers of outside data under libFuzzer (clang): each target replays
+# its seeds and every saved regression input, then fuzzes for 20 s.
+FUZZ_BUILD=build/check-fuzz FUZZ_TIMEOUT=5 bash tools/fuzz.sh --ci 20
+
+# Last, so that the run ends with the suite's summary.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build/check-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON -DORVO_BENCH=OFF

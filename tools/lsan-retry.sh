@@ -2,20 +2,29 @@
 # Runs one sanitized test binary. LeakSanitizer's stop-the-world tracer now
 # and then crashes at process exit while the software renderer's threads wind
 # down ("LeakSanitizer has encountered a fatal error"); that is the checker
-# failing, not the test. Such a run is repeated once. Any other failure,
-# including a leak report, is returned as it is.
+# failing, not the test. Such a run is repeated once, but only when it shows
+# no failing test and no sanitizer report of its own: a run that failed for
+# any other reason is returned as it is, so a flaky failure cannot pass on a
+# second try. Both runs are printed.
 set -u
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-for attempt in 1 2; do
-  "$@" >"$out" 2>&1
-  rc=$?
-  if [ "$rc" -eq 0 ] || [ "$attempt" -eq 2 ] ||
-     ! grep -q "LeakSanitizer has encountered a fatal error" "$out" ||
-     grep -q "ERROR: LeakSanitizer: detected memory leaks" "$out" ||
-     grep -q "ERROR: AddressSanitizer\|runtime error:" "$out"; then
-    cat "$out"
-    exit "$rc"
-  fi
-  echo "lsan-retry: the leak checker crashed; running again" >&2
-done
+first=$(mktemp)
+second=$(mktemp)
+trap 'rm -f "$first" "$second"' EXIT
+
+"$@" >"$first" 2>&1
+rc=$?
+cat "$first"
+[ "$rc" -eq 0 ] && exit 0
+
+grep -q "LeakSanitizer has encountered a fatal error" "$first" || exit "$rc"
+if grep -q '^\[  FAILED  \]' "$first" ||
+   grep -Eq 'ERROR: (AddressSanitizer|LeakSanitizer: detected memory leaks|ThreadSanitizer)|WARNING: ThreadSanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$first"; then
+  exit "$rc"
+fi
+
+echo "lsan-retry: the leak checker crashed after a run with no failing test and no sanitizer report; running again" >&2
+"$@" >"$second" 2>&1
+rc=$?
+echo "lsan-retry: the second run:"
+cat "$second"
+exit "$rc"

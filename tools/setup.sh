@@ -11,7 +11,8 @@ packages=(
   libfaudio-dev libavcodec-dev libavutil-dev
   libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales
+  xvfb xauth locales libx11-dev libxtst-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "InputLimits.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -12,6 +14,14 @@ extern "C" {
 
 namespace plat {
 namespace {
+
+// The most one packet can decode to, per channel: WMA packs at most 16
+// frames into a packet (a 4-bit count and one frame carried over from the
+// packet before), and no frame is longer than 8192 samples.
+constexpr std::uint64_t kMaxSamplesPerPacket = 16 * 8192;
+// What the buffer starts with per packet: a usual frame's length. It grows
+// with what is decoded beyond that.
+constexpr std::uint64_t kUsualSamplesPerPacket = 2048;
 
 struct CodecContextDeleter {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -101,9 +111,18 @@ HRESULT DecodeXwma(const WAVEFORMATEX& format, const BYTE* extra, UINT32 extraSi
   auto pcm = std::make_shared<DecodedPcm>();
   pcm->channels = format.nChannels;
   pcm->sampleRate = format.nSamplesPerSec;
-  const UINT32 wantBytes = cumulativeBytes[packetCount - 1];
-  const std::size_t wantSamples = wantBytes / sizeof(std::int16_t);
-  pcm->samples.reserve(wantSamples + 4096 * static_cast<std::size_t>(channels));
+  // The packet table says how long the sound plays, but only the packets
+  // can make it so: a table that claims more than they can hold is cut to
+  // what they can, and a sound longer than the player accepts is refused.
+  const UINT32 packetSize = format.nBlockAlign;
+  const std::uint64_t packetsInData = bytes / packetSize;
+  const std::uint64_t canProduce = packetsInData * kMaxSamplesPerPacket * static_cast<std::uint64_t>(channels);
+  const std::uint64_t tableSamples = cumulativeBytes[packetCount - 1] / sizeof(std::int16_t);
+  const std::uint64_t want = std::min(tableSamples, canProduce);
+  if (want > limits::kMaxSoundSamples) return E_INVALIDARG;
+  const std::size_t wantSamples = static_cast<std::size_t>(want);
+  pcm->samples.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(want, (packetsInData + 1) * kUsualSamplesPerPacket * static_cast<std::uint64_t>(channels))));
 
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
@@ -122,7 +141,6 @@ HRESULT DecodeXwma(const WAVEFORMATEX& format, const BYTE* extra, UINT32 extraSi
     }
   };
 
-  const UINT32 packetSize = format.nBlockAlign;
   for (UINT32 offset = 0; offset + packetSize <= bytes && pcm->samples.size() < wantSamples;
        offset += packetSize) {
     std::memcpy(packetBuf.data(), packets + offset, packetSize);

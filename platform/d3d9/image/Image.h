@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "InputLimits.h"
+
 namespace plat::image {
 
 enum class FileFormat { Bmp = 0, Jpg = 1, Tga = 2, Png = 3, Dds = 4 };
@@ -53,8 +55,8 @@ struct Image {
 };
 
 // Headers that claim more than this are refused before anything is allocated.
-constexpr std::uint32_t kMaxSide = 16384;
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 26;
+constexpr std::uint32_t kMaxSide = limits::kMaxImageSide;
+constexpr std::uint64_t kMaxPixels = limits::kMaxImagePixels;
 bool SizeAcceptable(std::uint64_t width, std::uint64_t height);
 
 // Reads only the header. False for data that is not a supported image.

@@ -19,7 +19,24 @@ SourceFormat FormatOf(png_uint_32 flags) {
   return alpha ? SourceFormat::A8R8G8B8 : SourceFormat::R8G8B8;
 }
 
+// libpng sizes its buffer for a chunk by the chunk's length field before
+// reading it, so a few bytes claiming a 2 GB text chunk cost 2 GB. A chunk
+// (with its CRC) that does not fit in the bytes left is refused first; such
+// a file is truncated or damaged and would fail to read anyway.
+bool ChunksFit(const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = 8;
+  while (size - pos >= 8) {
+    const std::uint32_t length = std::uint32_t(data[pos]) << 24 | std::uint32_t(data[pos + 1]) << 16 |
+                                 std::uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+    if (length > size - pos - 8 || size - pos - 8 - length < 4) return false;
+    if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + std::size_t(length);
+  }
+  return true;
+}
+
 bool Begin(const std::uint8_t* data, std::size_t size, png_image& img) {
+  if (!IsPng(data, size) || !ChunksFit(data, size)) return false;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data, size)) return false;

@@ -283,6 +283,35 @@ TEST(ImageDecode, TruncatedFilesNeverReadPastTheEnd) {
   }
 }
 
+// A chunk whose length runs past the end of the file is refused before
+// libpng sizes a buffer by it; chunks that fit, known or not, are read past.
+TEST(ImageDecode, PngChunkLongerThanTheFileIsRefused) {
+  const std::vector<std::uint8_t> png = EncodePng(kW, kH, Pattern(kW, kH, true));
+  const std::size_t afterHeader = 8 + 8 + 13 + 4;
+  auto withChunk = [&](std::uint32_t length, const char* type, std::size_t bodyBytes) {
+    std::vector<std::uint8_t> v(png.begin(), png.begin() + afterHeader);
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(std::uint8_t(length >> shift));
+    v.insert(v.end(), type, type + 4);
+    v.insert(v.end(), bodyBytes, 'x');
+    const std::uint32_t crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
+                                    v.data() + v.size() - bodyBytes, static_cast<uInt>(bodyBytes));
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(std::uint8_t(crc >> shift));
+    v.insert(v.end(), png.begin() + afterHeader, png.end());
+    return v;
+  };
+  plat::image::Image img;
+  plat::image::Info info;
+  const std::vector<std::uint8_t> fits = withChunk(5, "teXt", 5);
+  EXPECT_TRUE(plat::image::ReadInfo(fits.data(), fits.size(), info));
+  EXPECT_TRUE(plat::image::Decode(fits.data(), fits.size(), img));
+  for (std::uint32_t length : {0x63544C15u, 0x7FFFFFFFu, std::uint32_t(png.size())}) {
+    SCOPED_TRACE(length);
+    const std::vector<std::uint8_t> lying = withChunk(length, "zTXt", 5);
+    EXPECT_FALSE(plat::image::ReadInfo(lying.data(), lying.size(), info));
+    EXPECT_FALSE(plat::image::Decode(lying.data(), lying.size(), img));
+  }
+}
+
 TEST(ImageDecode, NotAnImage) {
   const char text[] = "this is not a picture at all";
   D3DXIMAGE_INFO info{};
