@@ -5,7 +5,9 @@
 #include <cwchar>
 
 #include "Holders.h"
+#include "InputLimits.h"
 #include "Shell.h"
+#include "UserFiles.h"
 
 namespace backlog {
 namespace {
@@ -112,6 +114,7 @@ SaveRead ReadSavedPosition(const std::wstring& path, std::int32_t blockCount, Sa
   FileHolder file(_wfopen(path.c_str(), L"rb"));
   FILE* f = file.get();
   if (!f) return SaveRead::kMissing;
+  if (!FileWithinLimit(f, path, limits::kMaxSaveFileBytes)) return SaveRead::kRejected;
   if (std::fseek(f, 0, SEEK_END) != 0) return SaveRead::kRejected;
   const long end = std::ftell(f);
   if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) return SaveRead::kRejected;

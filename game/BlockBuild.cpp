@@ -73,10 +73,7 @@ bool ReadSaveCaption(const std::wstring& slotText, std::wstring& caption) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const std::int64_t size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  if (size > limits::kMaxSaveFileBytes) {
-    WriteErr(path + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
-    return false;
-  }
+  if (!FileWithinLimit(f, path, limits::kMaxSaveFileBytes)) return false;
 
   std::uint32_t block = 0, count = 0, length = 0;
   if (!ReadLE32(f, block) || !ReadLE32(f, count)) return false;

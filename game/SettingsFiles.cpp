@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Config.h"
+#include "InputLimits.h"
 #include "ErrorLog.h"
 #include "Holders.h"
 #include "SettingsFiles.h"
@@ -128,7 +129,7 @@ void CTitle::ReadSettingsFiles() {
   std::wstring path;
   if (UserFilePath(SettingsFileName(), path)) {
     FileHolder file(_wfopen(path.c_str(), L"rb"));
-    if (file.get()) {
+    if (file.get() && FileWithinLimit(file.get(), path, limits::kMaxSettingsFileBytes)) {
       const SettingsFileContents contents =
           ReadSettingsFile(file.get(), static_cast<std::int32_t>(std::min<std::size_t>(blocks.size(), INT32_MAX)));
       if (contents.hasRecord) {
@@ -139,7 +140,9 @@ void CTitle::ReadSettingsFiles() {
   }
   if (UserFilePath(UnlockedFileName(), path)) {
     FileHolder file(_wfopen(path.c_str(), L"rb"));
-    if (file.get()) ReadUnlockedFile(file.get(), unlockedBlocks);
+    if (file.get() && FileWithinLimit(file.get(), path, limits::kMaxSettingsFileBytes)) {
+      ReadUnlockedFile(file.get(), unlockedBlocks);
+    }
   }
 }
 

@@ -81,3 +81,12 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, std::size_t
   if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail(nullptr);
   return true;
 }
+
+bool FileWithinLimit(std::FILE* file, const std::wstring& path, std::uint64_t limit) {
+  if (!file || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+  if (static_cast<std::uint64_t>(size) <= limit) return true;
+  WriteErr(path + L": larger than the player accepts (" + std::to_wstring(size) + L" bytes)");
+  return false;
+}

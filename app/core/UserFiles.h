@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,11 @@ bool UserFilePath(std::wstring_view fileName, std::wstring& path);
 // file is untouched, the temporary file is removed, the failed step's error
 // is left in GetLastError and the answer is false.
 bool WriteFileAtomically(const std::wstring& path, const void* data, std::size_t size);
+
+// Whether the open file `file` (read from the start afterwards) is at most
+// `limit` bytes; a larger one, or one whose size cannot be told, is refused
+// with one log line naming `path`.
+bool FileWithinLimit(std::FILE* file, const std::wstring& path, std::uint64_t limit);
 
 // The steps of WriteFileAtomically, for the test seam.
 enum class AtomicWriteStep { kOpen, kWrite, kFlush, kClose, kRename };

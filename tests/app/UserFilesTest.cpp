@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "ErrorLog.h"
 #include "Shell.h"
 #include "TempDir.h"
@@ -76,3 +80,37 @@ TEST(UserFiles, AtomicWriteIntoAMissingFolderFails) {
 }
 
 }  // namespace
+
+// A per-user file over its limit is refused with one log line, and a file
+// within it is read from its start afterwards.
+TEST(UserFiles, FilesOverTheirLimitAreRefusedWithOneLogLine) {
+  ScopedDataHome home;
+  LogFolderName() = L"OrvoEngine";
+  TempDir dir;
+  const auto file = dir.path() / "GameSave1.dat";
+  const std::wstring path = plat::Utf8ToWide(file.string());
+  ASSERT_TRUE(WriteFileAtomically(path, "0123456789", 10));
+  const auto log = home.path() / "OrvoEngine" / "Err.txt";
+  struct Case {
+    std::uint64_t limit;
+    bool accepted;
+  };
+  for (const Case c : {Case{10, true}, Case{100, true}, Case{9, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.limit);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fgetc(f);
+    const std::string before = std::filesystem::exists(log) ? TempDir::ReadFile(log) : "";
+    EXPECT_EQ(FileWithinLimit(f, path, c.limit), c.accepted);
+    const std::string after = std::filesystem::exists(log) ? TempDir::ReadFile(log) : "";
+    if (c.accepted) {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(std::fgetc(f), '0') << "read again from the start";
+    } else {
+      EXPECT_EQ(std::count(after.begin(), after.end(), '\n') - std::count(before.begin(), before.end(), '\n'), 1);
+      EXPECT_NE(after.find("larger than the player accepts"), std::string::npos);
+    }
+    std::fclose(f);
+  }
+  LogFolderName() = L"_MyErr";
+}
