@@ -29,7 +29,9 @@ cmake -S . -B build/check-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO
 cmake --build build/check-tsan -j "$jobs" --target \
   audio_unit_tests audio_command_tests audio_down_tests audio_mix_tests audio_timing_tests \
   archive_tests script_tests instance_tests orvo orvo_pac
-(cd build/check-tsan/tests/audio && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300)
+# The allocation-counting test has no threads and is not built here.
+(cd build/check-tsan/tests/audio &&
+  TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300 -E '^audio_limits_tests')
 (cd build/check-tsan/tests/archive && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 300)
 TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/script/script_tests
 (cd build/check-tsan/tests/platform/window &&
