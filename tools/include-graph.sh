@@ -13,11 +13,11 @@ cd "${1:-$(dirname "$0")/..}"
 rank() {
   case "$1" in
     platform|platform/*) echo 0 ;;
-    app/core|app/states) echo 1 ;;
+    core|states) echo 1 ;;
     archive) echo 2 ;;
-    render/tween|options/params) echo 3 ;;
+    tween|display) echo 3 ;;
     script|audio) echo 4 ;;
-    render) echo 5 ;;
+    render|settings) echo 5 ;;
     backlog|options) echo 6 ;;
     app) echo 7 ;;
     game) echo 8 ;;
