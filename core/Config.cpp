@@ -84,8 +84,10 @@ bool ReadStartupConfig(const std::vector<std::string>& lines) {
     WriteErr(L"Txt\\config.txt: the screen size must be positive");
     return false;
   }
-  if (FontHeight == 0) {
-    WriteErr(L"Txt\\config.txt: the font height must not be 0");
+  // The backlog shows ScreenHeight / FontHeight whole lines; a font taller
+  // than the screen leaves it none.
+  if (FontHeight == 0 || FontHeight > static_cast<std::uint32_t>(ScreenHeight)) {
+    WriteErr(L"Txt\\config.txt: the font height must be from 1 to the screen height");
     return false;
   }
   if (CharsPerLine == 0 || CharsPerLine > 4096) {

@@ -38,8 +38,8 @@ constexpr std::size_t kConfigValueCount = 17;
 
 // Reads the values by position from the kept lines of Txt\config.txt.
 // False (with one log line) when the file is too short or a value would
-// break the program: a non-positive screen size, a zero font height, or a
-// characters-per-line of 0 or over 4096.
+// break the program: a non-positive screen size, a font height of 0 or over
+// the screen height, or a characters-per-line of 0 or over 4096.
 bool ReadStartupConfig(const std::vector<std::string>& lines);
 
 // Puts every value back to its initial state (for tests).

@@ -132,4 +132,17 @@ TEST(PlayerStartup, ShortConfigurationEndsWithALogLine) {
   EXPECT_NE(log.find("config.txt"), std::string::npos) << log;
 }
 
+// A font taller than the screen leaves the backlog no whole line to show.
+TEST(PlayerStartup, FontTallerThanTheScreenEndsWithALogLine) {
+  TempDir game, home;
+  std::string config = GoodConfig();
+  config.replace(config.find("\r\n28\r\n"), 6, "\r\n999\r\n");
+  ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), TxtMembers("Demo\r\n", config)));
+  ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes("Demo\r\n")}}));
+  ASSERT_TRUE(WritePacFile((game.path() / "ID.pac").string(), {{"ID\\id.txt", Bytes("Demo\r\n")}}));
+  EXPECT_EQ(RunPlayer(game, home.path()), 0);
+  std::string log = TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt");
+  EXPECT_NE(log.find("config.txt: the font height"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
+#include "Generate.h"
+#include "PixelFont.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -535,6 +538,41 @@ TEST_F(MkimagesOutput, QuitDialogButtonsFitTheDialogLayout) {
   EXPECT_LT(hi - lo, 0.15f);
 }
 
+// Every word on a button must show all its letters: one that the font leaves
+// out shows as a gap, and "SAVE" reads "SA E". Within the band the text
+// covers, the light columns of ink form one run per letter.
+TEST_F(MkimagesOutput, EveryWordShowsEachOfItsLetters) {
+  struct Case {
+    const char* name;
+    const char* word;
+    int x0, y0, x1, y1;  // the band the word lies in, inside the button's border
+  };
+  const Case cases[] = {
+      {"btn_auto1.png", "AUTO", 4, 5, 60, 19}, {"btn_skip1.png", "SKIP", 4, 5, 60, 19},
+      {"btn_back1.png", "BACK", 4, 5, 60, 19}, {"btn_quit1.png", "QUIT", 4, 5, 60, 19},
+      {"btn_set1.png", "SET", 4, 5, 60, 19},   {"btn_save1.png", "SAVE", 4, 5, 60, 19},
+      {"btn_load1.png", "LOAD", 4, 5, 60, 19}, {"btn_read1.png", "READ", 4, 5, 60, 19},
+      {"btn_read3.png", "READ", 4, 5, 60, 19}, {"slot1.png", "SAVE", 480, 11, 556, 25},
+      {"Default/yes1.dds", "YES", 12, 10, 84, 38}, {"Default/no1.dds", "NO", 12, 10, 84, 38},
+      {"Default/close.dds", "QUIT?", 20, 40, 380, 82},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture& p = Load(c.name);
+    ASSERT_GE(p.width, c.x1);
+    ASSERT_GE(p.height, c.y1);
+    std::string profile;  // '#' for a column with ink, '.' for one without
+    for (int x = c.x0; x < c.x1; ++x) {
+      float light = 0;
+      for (int y = c.y0; y < c.y1; ++y) light = std::max(light, p.Luma(x, y));
+      profile += light > 0.6f ? '#' : '.';
+    }
+    int runs = 0;
+    for (std::size_t i = 0; i < profile.size(); ++i) runs += profile[i] == '#' && (i == 0 || profile[i - 1] != '#');
+    EXPECT_EQ(runs, static_cast<int>(std::strlen(c.word))) << c.word << ": " << profile;
+  }
+}
+
 // A build that runs the generator twice must produce the same archive.
 TEST_F(MkimagesOutput, SecondRunWritesTheSameBytes) {
   TempDir again;
@@ -556,6 +594,60 @@ TEST(MkimagesFailures, ReportsFailureWhenItCannotWrite) {
   EXPECT_NE(RunGenerator({(blocker / "out").string()}, dir.path() / "stderr.txt"), 0);
   EXPECT_NE(TempDir::ReadFile(dir.path() / "stderr.txt"), "");
   EXPECT_NE(RunGenerator({}, dir.path() / "stderr.txt"), 0) << "no output folder given";
+}
+
+// The font must draw what it claims: every letter and digit, each with a
+// shape of its own (a row copied from another letter would make two read
+// alike).
+TEST(PixelFont, DrawsEveryLetterAndDigitDistinctly) {
+  const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789?";
+  std::map<std::vector<std::uint8_t>, char> seen;
+  for (char ch : all) {
+    SCOPED_TRACE(std::string(1, ch));
+    ASSERT_TRUE(mkimages::HasGlyph(ch));
+    mkimages::Canvas canvas(12, 16);
+    ASSERT_NO_THROW(canvas.Fill(mkimages::TextShape(std::string(1, ch), 1, 1, 2), mkimages::Rgb(0xFFFFFF)));
+    const std::vector<std::uint8_t> pixels = canvas.ToRgba8();
+    std::size_t lit = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4) lit += pixels[i] > 128;
+    EXPECT_GT(lit, 10u) << "nothing drawn";
+    const auto [at, fresh] = seen.emplace(pixels, ch);
+    EXPECT_TRUE(fresh) << "looks the same as " << at->second;
+  }
+}
+
+// Asked for a letter the font lacks, the generator stops with an error that
+// names the picture, the word and the letter, and writes nothing for that
+// picture; a space is drawn as a gap.
+TEST(MkimagesFailures, AWordWithALetterTheFontLacksFailsTheRun) {
+  struct Case {
+    std::string word;
+    const char* letter;  // as the error shows it
+  };
+  const Case cases[] = {{"LO~D", "'~'"}, {"save", "'s'"}, {"RE\xC3\x89", "\\xC3"}, {std::string("A\0B", 3), "\\x00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    TempDir dir;
+    auto word = [](std::string text) {
+      return [text](mkimages::Canvas& canvas) {
+        canvas.Fill(mkimages::TextShape(text, 2, 2, 2), mkimages::Rgb(0xFFFFFF));
+      };
+    };
+    const std::vector<mkimages::ImageSpec> images = {
+        {"fine.png", 64, 24, mkimages::FileFormat::PngRgba, word("GO ON")},
+        {"Sub/bad.png", 64, 24, mkimages::FileFormat::PngRgba, word(c.word)},
+    };
+    std::string error;
+    EXPECT_FALSE(mkimages::WriteImages(dir.path(), images, error));
+    EXPECT_NE(error.find("Sub/bad.png"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.letter), std::string::npos) << error;
+    if (c.word.find('\0') == std::string::npos) {
+      EXPECT_NE(error.find("\"" + c.word + "\""), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "fine.png"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Sub" / "bad.png"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Sub" / "bad.png.part"));
+  }
 }
 
 }  // namespace
