@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SplitLines(data, size, lines);
   if (ReadStartupConfig(lines)) {
     // What start-up goes on to size the window and the text by.
-    if (ScreenWidth <= 0 || ScreenHeight <= 0 || FontHeight == 0 || CharsPerLine == 0 || CharsPerLine > 4096) {
+    if (ScreenWidth <= 0 || ScreenHeight <= 0 || FontHeight == 0 ||
+        FontHeight > static_cast<std::uint32_t>(ScreenHeight) || CharsPerLine == 0 || CharsPerLine > 4096) {
       __builtin_trap();
     }
   }
