@@ -390,38 +390,60 @@ void InflateAll(const ArchiveFile& file, std::vector<MemberJob>& jobs, std::size
   for (std::thread& t : helpers) t.join();
 }
 
-bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacMember>& members) {
-  ArchiveFile file;
+using MemberMap = std::unordered_map<std::wstring, PacMember>;
+
+// Opens the archive, logging what the platform says when it cannot.
+bool OpenArchive(const std::wstring& path, ArchiveFile& file) {
   switch (file.Open(path)) {
-    case ArchiveFile::Result::Ok: break;
+    case ArchiveFile::Result::Ok: return true;
     case ArchiveFile::Result::OpenFailed:
     case ArchiveFile::Result::NotReadable: WriteLastErr(); return false;
     case ArchiveFile::Result::TooLarge: return false;
   }
-  const std::uint64_t size = file.size();
-  // The records, read front to back in pieces of kRecordsAhead.
-  RangeReader records(file);
+  return false;
+}
 
+// The member count, refused when the file cannot hold that many members:
+// every member takes at least a name record header and a data record, and
+// nothing may be sized by a count the file cannot back.
+bool ReadCount(const ArchiveFile& file, RangeReader& records, std::uint64_t& count) {
+  const std::uint64_t size = file.size();
   if (size < kCountBytes) return false;
   const BYTE* at = records.Read(0, kCountBytes, kRecordsAhead);
   if (!at) return false;
-  const std::uint64_t count = ReadU32(at);
-  // Every member takes at least a name record header and a data record; a
-  // count the file cannot hold is refused before anything is sized by it.
-  if (count > (size - kCountBytes) / (kNameHeaderBytes + kDataRecordBytes)) return false;
+  count = ReadU32(at);
+  return count <= (size - kCountBytes) / (kNameHeaderBytes + kDataRecordBytes);
+}
 
-  // Names, in file order. They are few and small.
-  std::vector<std::wstring> names;
+// The inflated name's bytes as wide text: up to its first zero byte, and
+// no more than nameChars units (a name that does not fit counts as one that
+// does not convert). Logs why it fails.
+bool WidenName(std::string_view narrow, UINT32 nameChars, std::wstring& wide) {
+  narrow = narrow.substr(0, narrow.find('\0'));
+  if (!plat::NarrowToWide(narrow, wide) || wide.size() > nameChars) {
+    errno = EILSEQ;
+    WriteErrnoErr();
+    return false;
+  }
+  if (std::size_t zero = wide.find(L'\0'); zero != std::wstring::npos) wide.resize(zero);
+  return true;
+}
+
+// Every name record, in file order, from `pos`; on success `pos` is where
+// the data records start. Names are few and small.
+bool ReadNames(const ArchiveFile& file, RangeReader& records, std::uint64_t count, std::uint64_t& pos,
+               std::vector<std::wstring>& names) {
+  const std::uint64_t size = file.size();
   names.reserve(count);
   // Left uninitialised: only the bytes zlib writes are ever touched, however
   // much room a name record asks for.
   std::unique_ptr<BYTE[]> nameBuffer;
   std::size_t nameRoom = 0;
   Inflater nameInflater;
-  std::uint64_t pos = kCountBytes;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (kNameHeaderBytes > size - pos) return false;
-    if (!(at = records.Read(pos, kNameHeaderBytes, kRecordsAhead))) return false;
+    const BYTE* at = records.Read(pos, kNameHeaderBytes, kRecordsAhead);
+    if (!at) return false;
     const UINT32 nameChars = ReadU32(at);
     const UINT32 nameBytes = ReadU32(at + 4);
     const UINT32 nameCompSize = ReadU32(at + 8);
@@ -438,77 +460,75 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
     if (!nameInflater.Run(at, nameCompSize, nameBuffer.get(), nameBytes, len)) return false;
     pos += nameCompSize;
 
-    // The name ends at its first zero byte, or where the inflated bytes end.
-    std::string_view narrow(reinterpret_cast<const char*>(nameBuffer.get()), len);
-    narrow = narrow.substr(0, narrow.find('\0'));
     std::wstring wide;
-    if (!plat::NarrowToWide(narrow, wide)) {
-      errno = EILSEQ;
-      WriteErrnoErr();
+    if (!WidenName(std::string_view(reinterpret_cast<const char*>(nameBuffer.get()), len), nameChars, wide)) {
       return false;
     }
-    // nameChars is the size of the wide buffer without its terminator; a name
-    // that does not fit counts as one that does not convert.
-    if (wide.size() > nameChars) {
-      errno = EILSEQ;
-      WriteErrnoErr();
-      return false;
-    }
-    if (std::size_t zero = wide.find(L'\0'); zero != std::wstring::npos) wide.resize(zero);
     names.push_back(std::move(wide));
   }
+  return true;
+}
 
-  // Data records and their streams, checked up front. `stop` is the first
-  // member the load cannot even start on; `duplicate` the first whose name is
-  // taken. Members after the first failure in file order are never needed.
-  const std::uint64_t dataStart = pos;
-  std::vector<MemberJob> jobs(count);
-  std::size_t stop = count;
-  for (std::size_t i = 0; i < count; ++i) {
+// The data records from `dataStart`, each stream's range checked up front.
+// Returns the first member the load cannot even start on (jobs.size() when
+// there is none); members after it are never needed.
+std::size_t ReadDataRecords(const std::wstring& path, const ArchiveFile& file, RangeReader& records,
+                            std::uint64_t dataStart, std::vector<MemberJob>& jobs) {
+  const std::uint64_t size = file.size();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     const std::uint64_t rec = dataStart + kDataRecordBytes * i;
-    if (rec > size || kDataRecordBytes > size - rec) { stop = i; break; }
-    if (!(at = records.Read(rec, kDataRecordBytes, kRecordsAhead))) { stop = i; break; }
+    if (rec > size || kDataRecordBytes > size - rec) return i;
+    const BYTE* at = records.Read(rec, kDataRecordBytes, kRecordsAhead);
+    if (!at) return i;
     MemberJob& job = jobs[i];
     job.offset = ReadU32(at);
     job.compSize = ReadU32(at + 4);
     job.rawSize = ReadU32(at + 8);
-    if (job.offset > size || job.compSize > size - job.offset) { stop = i; break; }
-    if (job.rawSize > MaxInflated(job.compSize)) { stop = i; break; }
+    if (job.offset > size || job.compSize > size - job.offset) return i;
+    if (job.rawSize > MaxInflated(job.compSize)) return i;
     if (job.rawSize > limits::kMaxArchiveMemberBytes) {
       WriteErr(path + L": member " + std::to_wstring(i) + L" is larger than the player accepts (" +
                std::to_wstring(job.rawSize) + L" bytes)");
-      stop = i;
-      break;
+      return i;
     }
   }
-  std::size_t duplicate = count;
-  {
-    std::unordered_set<std::wstring_view> seen;
-    seen.reserve(stop);
-    for (std::size_t i = 0; i < stop; ++i) {
-      if (members.count(names[i]) || !seen.insert(names[i]).second) { duplicate = i; break; }
-    }
-  }
-  // A duplicate is only found once its member has been inflated.
-  const std::size_t toInflate = duplicate < stop ? duplicate + 1 : stop;
+  return jobs.size();
+}
 
+// The first of names[0 .. stop-1] already taken, by the archive or by an
+// earlier name; `stop` when there is none.
+std::size_t FirstDuplicate(const std::vector<std::wstring>& names, std::size_t stop, const MemberMap& members) {
+  std::unordered_set<std::wstring_view> seen;
+  seen.reserve(stop);
+  for (std::size_t i = 0; i < stop; ++i) {
+    if (members.count(names[i]) || !seen.insert(names[i]).second) return i;
+  }
+  return stop;
+}
+
+// Gives jobs[0 .. count-1] their places in one arena when the archive is
+// large enough for one; null otherwise, and each job allocates its own.
+std::shared_ptr<BYTE[]> PlaceInArena(std::vector<MemberJob>& jobs, std::size_t count) {
   std::uint64_t arenaBytes = 0;
-  for (std::size_t i = 0; i < toInflate; ++i) arenaBytes += jobs[i].rawSize;
+  for (std::size_t i = 0; i < count; ++i) arenaBytes += jobs[i].rawSize;
   std::shared_ptr<BYTE[]> arena = MakeArena(arenaBytes);
-  if (arena) {
-    const bool prefault = WorthPrefaulting(arenaBytes);
-    BYTE* at = arena.get();
-    for (std::size_t i = 0; i < toInflate; ++i) {
-      jobs[i].out = at;
-      jobs[i].prefault = prefault;
-      at += jobs[i].rawSize;
-    }
-  }
-  InflateAll(file, jobs, toInflate);
-  members.reserve(members.size() + toInflate);
-
-  // Insert in file order, as far as the first failure.
+  if (!arena) return nullptr;
+  const bool prefault = WorthPrefaulting(arenaBytes);
+  BYTE* at = arena.get();
   for (std::size_t i = 0; i < count; ++i) {
+    jobs[i].out = at;
+    jobs[i].prefault = prefault;
+    at += jobs[i].rawSize;
+  }
+  return arena;
+}
+
+// Inserts the inflated members in file order, as far as the first failure:
+// the first member not started (`stop`), one that threw or did not inflate,
+// or the first duplicate name.
+bool InsertMembers(std::vector<MemberJob>& jobs, std::vector<std::wstring>& names, std::size_t stop,
+                   std::size_t duplicate, const std::shared_ptr<BYTE[]>& arena, MemberMap& members) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (i == stop) return false;
     MemberJob& job = jobs[i];
     if (job.error) std::rethrow_exception(job.error);
@@ -520,6 +540,28 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
     members.emplace(std::move(names[i]), std::move(member));
   }
   return true;
+}
+
+bool LoadArchive(const std::wstring& path, MemberMap& members) {
+  ArchiveFile file;
+  if (!OpenArchive(path, file)) return false;
+  // The records, read front to back in pieces of kRecordsAhead.
+  RangeReader records(file);
+  std::uint64_t count = 0;
+  if (!ReadCount(file, records, count)) return false;
+  std::uint64_t pos = kCountBytes;
+  std::vector<std::wstring> names;
+  if (!ReadNames(file, records, count, pos, names)) return false;
+
+  std::vector<MemberJob> jobs(count);
+  const std::size_t stop = ReadDataRecords(path, file, records, pos, jobs);
+  const std::size_t duplicate = FirstDuplicate(names, stop, members);
+  // A duplicate is only found once its member has been inflated.
+  const std::size_t toInflate = duplicate < stop ? duplicate + 1 : stop;
+  std::shared_ptr<BYTE[]> arena = PlaceInArena(jobs, toInflate);
+  InflateAll(file, jobs, toInflate);
+  members.reserve(members.size() + toInflate);
+  return InsertMembers(jobs, names, stop, duplicate, arena, members);
 }
 
 }  // namespace
