@@ -41,6 +41,9 @@ namespace {
 constexpr std::uint64_t kCountBytes = 4;
 constexpr std::uint64_t kNameHeaderBytes = 12;
 constexpr std::uint64_t kDataRecordBytes = 12;
+// The name and data records are small and read in order: fetched this much
+// at a time.
+constexpr std::uint64_t kRecordsAhead = 256 * 1024;
 // Below this much compressed input per thread, starting a thread costs more
 // than it saves.
 constexpr std::uint64_t kCompBytesPerThread = 64 * 1024;
@@ -55,18 +58,22 @@ UINT32 ReadU32(const BYTE* p) {
          static_cast<UINT32>(p[3]) << 24;
 }
 
-// The archive file and its read-only view, for the length of one load.
-class MappedFile {
+// The archive file, open for the length of one load. Its bytes are copied
+// out with pread rather than mapped: a mapping shared by every inflating
+// thread has to be given back as it goes to keep the load's peak near the
+// inflated size, and giving it back piecemeal from several threads at once
+// serialises them all on the process's page tables.
+class ArchiveFile {
  public:
-  MappedFile() = default;
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  ~MappedFile() {
-    if (view_) munmap(const_cast<BYTE*>(view_), size_);
+  ArchiveFile() = default;
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+  ~ArchiveFile() {
     if (fd_ >= 0) close(fd_);
   }
 
-  enum class Result { Ok, OpenFailed, MappingFailed, ViewFailed };
+  // OpenFailed and NotReadable have set the last error; TooLarge has not.
+  enum class Result { Ok, OpenFailed, NotReadable, TooLarge };
 
   Result Open(const std::wstring& path) {
     std::string file = plat::WideToUtf8(path);
@@ -79,7 +86,7 @@ class MappedFile {
     struct stat st{};
     if (fstat(fd_, &st) != 0) {
       plat::SetLastErrorFromErrno(errno);
-      return Result::MappingFailed;
+      return Result::NotReadable;
     }
     if (S_ISDIR(st.st_mode)) {
       plat::SetLastErrorFromErrno(EISDIR);
@@ -87,30 +94,107 @@ class MappedFile {
     }
     if (!S_ISREG(st.st_mode)) {
       plat::SetLastErrorFromErrno(ENODEV);
-      return Result::MappingFailed;
+      return Result::NotReadable;
     }
-    // An empty file has nothing to map.
+    // An empty file counts as one that cannot be read.
     if (st.st_size <= 0) {
       plat::SetLastErrorFromErrno(EINVAL);
-      return Result::MappingFailed;
+      return Result::NotReadable;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return Result::ViewFailed;
+    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return Result::TooLarge;
     size_ = static_cast<std::size_t>(st.st_size);
-    void* view = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (view == MAP_FAILED) return Result::ViewFailed;
-    view_ = static_cast<const BYTE*>(view);
-    // Every byte is about to be read, by several threads at once.
-    madvise(view, size_, MADV_WILLNEED);
+    // Every byte is about to be read, by several threads at once and not in
+    // file order; only a hint.
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED);
     return Result::Ok;
   }
 
-  const BYTE* data() const { return view_; }
+  int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
+
+  // All of [offset, offset + len) into `to`; false when the file gives less
+  // (it shrank under the load) or cannot be read.
+  bool ReadAt(std::uint64_t offset, std::size_t len, BYTE* to) const {
+    while (len > 0) {
+      ssize_t got = pread(fd_, to, len, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      len -= static_cast<std::size_t>(got);
+      offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+  }
 
  private:
   int fd_ = -1;
-  const BYTE* view_ = nullptr;
   std::size_t size_ = 0;
+};
+
+// One thread's view of ranges of the archive file: each range asked for is
+// valid until the next. Ranges up to kLargestCopy are copied into a buffer
+// the reader keeps, with `ahead` bytes more when a run of small reads
+// follows; a larger one is mapped on its own and unmapped when the next is
+// asked for, so a record claiming most of the file costs only the pages its
+// stream really uses, as with a mapping of the whole file.
+class RangeReader {
+ public:
+  explicit RangeReader(const ArchiveFile& file) : file_(file) {}
+  RangeReader(const RangeReader&) = delete;
+  RangeReader& operator=(const RangeReader&) = delete;
+  ~RangeReader() { Unmap(); }
+
+  // The caller has checked that the range lies inside the file. Null when it
+  // cannot be read.
+  const BYTE* Read(std::uint64_t offset, std::uint64_t len, std::uint64_t ahead = 0) {
+    Unmap();
+    if (len == 0) return &none_;
+    if (offset >= held_ && offset - held_ <= heldLen_ && len <= heldLen_ - (offset - held_)) {
+      return buffer_.get() + (offset - held_);
+    }
+    if (len > kLargestCopy) return Map(offset, len);
+    const std::size_t want = static_cast<std::size_t>(std::min(std::max(len, ahead), file_.size() - offset));
+    heldLen_ = 0;
+    if (room_ < want) {
+      buffer_.reset();
+      room_ = 0;
+      buffer_.reset(new BYTE[std::max(want, kFirstRoom)]);
+      room_ = std::max(want, kFirstRoom);
+    }
+    if (!file_.ReadAt(offset, want, buffer_.get())) return nullptr;
+    held_ = offset;
+    heldLen_ = want;
+    return buffer_.get();
+  }
+
+ private:
+  static constexpr std::uint64_t kLargestCopy = 4u << 20;
+  static constexpr std::size_t kFirstRoom = 256 * 1024;
+
+  const BYTE* Map(std::uint64_t offset, std::uint64_t len) {
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t from = offset / page * page;
+    const std::size_t mapLen = static_cast<std::size_t>(offset - from + len);
+    void* view = mmap(nullptr, mapLen, PROT_READ, MAP_PRIVATE, file_.fd(), static_cast<off_t>(from));
+    if (view == MAP_FAILED) return nullptr;
+    map_ = view;
+    mapLen_ = mapLen;
+    return static_cast<const BYTE*>(view) + (offset - from);
+  }
+
+  void Unmap() {
+    if (map_) munmap(map_, mapLen_);
+    map_ = nullptr;
+  }
+
+  const ArchiveFile& file_;
+  std::unique_ptr<BYTE[]> buffer_;  // left uninitialised: pread fills what is used
+  std::size_t room_ = 0;
+  std::uint64_t held_ = 0;     // the file range the buffer holds
+  std::size_t heldLen_ = 0;
+  void* map_ = nullptr;
+  std::size_t mapLen_ = 0;
+  BYTE none_ = 0;
 };
 
 // Inflates one whole stream into a buffer of known size. libdeflate does the
@@ -229,27 +313,7 @@ struct MemberJob {
   std::exception_ptr error;       // what allocating `own` threw
 };
 
-// Gives back the mapped file's pages around a member's stream once it has
-// been inflated, so the load peaks near the inflated size rather than file
-// plus inflated. Reading a stream maps more than its own pages: each fault
-// also maps the cached pages around it, in aligned windows of 64 KiB by
-// default, and members are not inflated in file order; so the whole windows
-// its reading touched go. They stay in the page cache: a neighbour still to
-// be inflated, or another record naming the same stream, faults them back in
-// cheaply and reads the same bytes.
-void DropFilePages(const BYTE* file, std::uint64_t fileSize, const MemberJob& job) {
-  constexpr std::uintptr_t kWindow = 64 * 1024;
-  auto from = reinterpret_cast<std::uintptr_t>(file + job.offset) & ~(kWindow - 1);
-  auto to = (reinterpret_cast<std::uintptr_t>(file + job.offset) + job.compSize + kWindow - 1) & ~(kWindow - 1);
-  // Never past the mapping, whose ends a window may overhang: what lies
-  // beyond is not ours.
-  constexpr std::uintptr_t kPage = 4096;
-  from = std::max(from, reinterpret_cast<std::uintptr_t>(file));
-  to = std::min(to, (reinterpret_cast<std::uintptr_t>(file) + fileSize + kPage - 1) & ~(kPage - 1));
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-}
-
-void InflateOne(const BYTE* file, std::uint64_t fileSize, Inflater& inflater, MemberJob& job) noexcept {
+void InflateOne(RangeReader& reader, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
       job.own.reset(new BYTE[job.rawSize]);
@@ -257,18 +321,18 @@ void InflateOne(const BYTE* file, std::uint64_t fileSize, Inflater& inflater, Me
     } else if (job.prefault) {
       Prefault(job.out, job.rawSize);
     }
-    job.inflated = inflater.Run(file + job.offset, job.compSize, job.out, job.rawSize, job.produced);
+    const BYTE* stream = reader.Read(job.offset, job.compSize);
+    job.inflated = stream && inflater.Run(stream, job.compSize, job.out, job.rawSize, job.produced);
     if (!job.inflated) job.own.reset();
   } catch (...) {
     job.error = std::current_exception();
   }
-  DropFilePages(file, fileSize, job);
 }
 
 // Inflates jobs[0 .. count-1] on up to as many threads as there are cores.
 // Once a member has failed, later ones are no longer worth doing: the load
 // stops at the first failure in file order, so only the earlier ones count.
-void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>& jobs, std::size_t count) {
+void InflateAll(const ArchiveFile& file, std::vector<MemberJob>& jobs, std::size_t count) {
   if (count == 0) return;
   unsigned threads = pac::LoadThreads();
   if (threads == 0) {
@@ -280,9 +344,10 @@ void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
 
   if (threads <= 1) {
+    RangeReader reader(file);
     Inflater inflater;
     for (std::size_t i = 0; i < count; ++i) {
-      InflateOne(file, fileSize, inflater, jobs[i]);
+      InflateOne(reader, inflater, jobs[i]);
       if (!jobs[i].inflated) return;
     }
     return;
@@ -297,13 +362,14 @@ void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> firstFailure{count};
   auto work = [&]() noexcept {
+    RangeReader reader(file);
     Inflater inflater;
     for (;;) {
       std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
       if (k >= count) return;
       std::size_t i = order[k];
       if (i > firstFailure.load(std::memory_order_relaxed)) continue;
-      InflateOne(file, fileSize, inflater, jobs[i]);
+      InflateOne(reader, inflater, jobs[i]);
       if (!jobs[i].inflated) {
         std::size_t seen = firstFailure.load(std::memory_order_relaxed);
         while (i < seen && !firstFailure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -324,37 +390,63 @@ void InflateAll(const BYTE* file, std::uint64_t fileSize, std::vector<MemberJob>
   for (std::thread& t : helpers) t.join();
 }
 
-bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacMember>& members) {
-  MappedFile mapped;
-  switch (mapped.Open(path)) {
-    case MappedFile::Result::Ok: break;
-    case MappedFile::Result::OpenFailed:
-    case MappedFile::Result::MappingFailed: WriteLastErr(); return false;
-    case MappedFile::Result::ViewFailed: return false;
+using MemberMap = std::unordered_map<std::wstring, PacMember>;
+
+// Opens the archive, logging what the platform says when it cannot.
+bool OpenArchive(const std::wstring& path, ArchiveFile& file) {
+  switch (file.Open(path)) {
+    case ArchiveFile::Result::Ok: return true;
+    case ArchiveFile::Result::OpenFailed:
+    case ArchiveFile::Result::NotReadable: WriteLastErr(); return false;
+    case ArchiveFile::Result::TooLarge: return false;
   }
-  const BYTE* file = mapped.data();
-  const std::uint64_t size = mapped.size();
+  return false;
+}
 
+// The member count, refused when the file cannot hold that many members:
+// every member takes at least a name record header and a data record, and
+// nothing may be sized by a count the file cannot back.
+bool ReadCount(const ArchiveFile& file, RangeReader& records, std::uint64_t& count) {
+  const std::uint64_t size = file.size();
   if (size < kCountBytes) return false;
-  const std::uint64_t count = ReadU32(file);
-  // Every member takes at least a name record header and a data record; a
-  // count the file cannot hold is refused before anything is sized by it.
-  if (count > (size - kCountBytes) / (kNameHeaderBytes + kDataRecordBytes)) return false;
+  const BYTE* at = records.Read(0, kCountBytes, kRecordsAhead);
+  if (!at) return false;
+  count = ReadU32(at);
+  return count <= (size - kCountBytes) / (kNameHeaderBytes + kDataRecordBytes);
+}
 
-  // Names, in file order. They are few and small.
-  std::vector<std::wstring> names;
+// The inflated name's bytes as wide text: up to its first zero byte, and
+// no more than nameChars units (a name that does not fit counts as one that
+// does not convert). Logs why it fails.
+bool WidenName(std::string_view narrow, UINT32 nameChars, std::wstring& wide) {
+  narrow = narrow.substr(0, narrow.find('\0'));
+  if (!plat::NarrowToWide(narrow, wide) || wide.size() > nameChars) {
+    errno = EILSEQ;
+    WriteErrnoErr();
+    return false;
+  }
+  if (std::size_t zero = wide.find(L'\0'); zero != std::wstring::npos) wide.resize(zero);
+  return true;
+}
+
+// Every name record, in file order, from `pos`; on success `pos` is where
+// the data records start. Names are few and small.
+bool ReadNames(const ArchiveFile& file, RangeReader& records, std::uint64_t count, std::uint64_t& pos,
+               std::vector<std::wstring>& names) {
+  const std::uint64_t size = file.size();
   names.reserve(count);
   // Left uninitialised: only the bytes zlib writes are ever touched, however
   // much room a name record asks for.
   std::unique_ptr<BYTE[]> nameBuffer;
   std::size_t nameRoom = 0;
   Inflater nameInflater;
-  std::uint64_t pos = kCountBytes;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (kNameHeaderBytes > size - pos) return false;
-    const UINT32 nameChars = ReadU32(file + pos);
-    const UINT32 nameBytes = ReadU32(file + pos + 4);
-    const UINT32 nameCompSize = ReadU32(file + pos + 8);
+    const BYTE* at = records.Read(pos, kNameHeaderBytes, kRecordsAhead);
+    if (!at) return false;
+    const UINT32 nameChars = ReadU32(at);
+    const UINT32 nameBytes = ReadU32(at + 4);
+    const UINT32 nameCompSize = ReadU32(at + 8);
     pos += kNameHeaderBytes;
     if (nameCompSize > size - pos) return false;
     if (nameBytes > MaxInflated(nameCompSize)) return false;
@@ -364,79 +456,79 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
       nameRoom = nameBytes;
     }
     UINT32 len = 0;
-    if (!nameInflater.Run(file + pos, nameCompSize, nameBuffer.get(), nameBytes, len)) return false;
+    if (!(at = records.Read(pos, nameCompSize, kRecordsAhead))) return false;
+    if (!nameInflater.Run(at, nameCompSize, nameBuffer.get(), nameBytes, len)) return false;
     pos += nameCompSize;
 
-    // The name ends at its first zero byte, or where the inflated bytes end.
-    std::string_view narrow(reinterpret_cast<const char*>(nameBuffer.get()), len);
-    narrow = narrow.substr(0, narrow.find('\0'));
     std::wstring wide;
-    if (!plat::NarrowToWide(narrow, wide)) {
-      errno = EILSEQ;
-      WriteErrnoErr();
+    if (!WidenName(std::string_view(reinterpret_cast<const char*>(nameBuffer.get()), len), nameChars, wide)) {
       return false;
     }
-    // nameChars is the size of the wide buffer without its terminator; a name
-    // that does not fit counts as one that does not convert.
-    if (wide.size() > nameChars) {
-      errno = EILSEQ;
-      WriteErrnoErr();
-      return false;
-    }
-    if (std::size_t zero = wide.find(L'\0'); zero != std::wstring::npos) wide.resize(zero);
     names.push_back(std::move(wide));
   }
+  return true;
+}
 
-  // Data records and their streams, checked up front. `stop` is the first
-  // member the load cannot even start on; `duplicate` the first whose name is
-  // taken. Members after the first failure in file order are never needed.
-  const std::uint64_t dataStart = pos;
-  std::vector<MemberJob> jobs(count);
-  std::size_t stop = count;
-  for (std::size_t i = 0; i < count; ++i) {
+// The data records from `dataStart`, each stream's range checked up front.
+// Returns the first member the load cannot even start on (jobs.size() when
+// there is none); members after it are never needed.
+std::size_t ReadDataRecords(const std::wstring& path, const ArchiveFile& file, RangeReader& records,
+                            std::uint64_t dataStart, std::vector<MemberJob>& jobs) {
+  const std::uint64_t size = file.size();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     const std::uint64_t rec = dataStart + kDataRecordBytes * i;
-    if (rec > size || kDataRecordBytes > size - rec) { stop = i; break; }
+    if (rec > size || kDataRecordBytes > size - rec) return i;
+    const BYTE* at = records.Read(rec, kDataRecordBytes, kRecordsAhead);
+    if (!at) return i;
     MemberJob& job = jobs[i];
-    job.offset = ReadU32(file + rec);
-    job.compSize = ReadU32(file + rec + 4);
-    job.rawSize = ReadU32(file + rec + 8);
-    if (job.offset > size || job.compSize > size - job.offset) { stop = i; break; }
-    if (job.rawSize > MaxInflated(job.compSize)) { stop = i; break; }
+    job.offset = ReadU32(at);
+    job.compSize = ReadU32(at + 4);
+    job.rawSize = ReadU32(at + 8);
+    if (job.offset > size || job.compSize > size - job.offset) return i;
+    if (job.rawSize > MaxInflated(job.compSize)) return i;
     if (job.rawSize > limits::kMaxArchiveMemberBytes) {
       WriteErr(path + L": member " + std::to_wstring(i) + L" is larger than the player accepts (" +
                std::to_wstring(job.rawSize) + L" bytes)");
-      stop = i;
-      break;
+      return i;
     }
   }
-  std::size_t duplicate = count;
-  {
-    std::unordered_set<std::wstring_view> seen;
-    seen.reserve(stop);
-    for (std::size_t i = 0; i < stop; ++i) {
-      if (members.count(names[i]) || !seen.insert(names[i]).second) { duplicate = i; break; }
-    }
-  }
-  // A duplicate is only found once its member has been inflated.
-  const std::size_t toInflate = duplicate < stop ? duplicate + 1 : stop;
+  return jobs.size();
+}
 
+// The first of names[0 .. stop-1] already taken, by the archive or by an
+// earlier name; `stop` when there is none.
+std::size_t FirstDuplicate(const std::vector<std::wstring>& names, std::size_t stop, const MemberMap& members) {
+  std::unordered_set<std::wstring_view> seen;
+  seen.reserve(stop);
+  for (std::size_t i = 0; i < stop; ++i) {
+    if (members.count(names[i]) || !seen.insert(names[i]).second) return i;
+  }
+  return stop;
+}
+
+// Gives jobs[0 .. count-1] their places in one arena when the archive is
+// large enough for one; null otherwise, and each job allocates its own.
+std::shared_ptr<BYTE[]> PlaceInArena(std::vector<MemberJob>& jobs, std::size_t count) {
   std::uint64_t arenaBytes = 0;
-  for (std::size_t i = 0; i < toInflate; ++i) arenaBytes += jobs[i].rawSize;
+  for (std::size_t i = 0; i < count; ++i) arenaBytes += jobs[i].rawSize;
   std::shared_ptr<BYTE[]> arena = MakeArena(arenaBytes);
-  if (arena) {
-    const bool prefault = WorthPrefaulting(arenaBytes);
-    BYTE* at = arena.get();
-    for (std::size_t i = 0; i < toInflate; ++i) {
-      jobs[i].out = at;
-      jobs[i].prefault = prefault;
-      at += jobs[i].rawSize;
-    }
-  }
-  InflateAll(file, size, jobs, toInflate);
-  members.reserve(members.size() + toInflate);
-
-  // Insert in file order, as far as the first failure.
+  if (!arena) return nullptr;
+  const bool prefault = WorthPrefaulting(arenaBytes);
+  BYTE* at = arena.get();
   for (std::size_t i = 0; i < count; ++i) {
+    jobs[i].out = at;
+    jobs[i].prefault = prefault;
+    at += jobs[i].rawSize;
+  }
+  return arena;
+}
+
+// Inserts the inflated members in file order, as far as the first failure:
+// the first member not started (`stop`), one that threw or did not inflate,
+// or the first duplicate name.
+bool InsertMembers(std::vector<MemberJob>& jobs, std::vector<std::wstring>& names, std::size_t stop,
+                   std::size_t duplicate, const std::shared_ptr<BYTE[]>& arena, MemberMap& members) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (i == stop) return false;
     MemberJob& job = jobs[i];
     if (job.error) std::rethrow_exception(job.error);
@@ -448,6 +540,28 @@ bool LoadArchive(const std::wstring& path, std::unordered_map<std::wstring, PacM
     members.emplace(std::move(names[i]), std::move(member));
   }
   return true;
+}
+
+bool LoadArchive(const std::wstring& path, MemberMap& members) {
+  ArchiveFile file;
+  if (!OpenArchive(path, file)) return false;
+  // The records, read front to back in pieces of kRecordsAhead.
+  RangeReader records(file);
+  std::uint64_t count = 0;
+  if (!ReadCount(file, records, count)) return false;
+  std::uint64_t pos = kCountBytes;
+  std::vector<std::wstring> names;
+  if (!ReadNames(file, records, count, pos, names)) return false;
+
+  std::vector<MemberJob> jobs(count);
+  const std::size_t stop = ReadDataRecords(path, file, records, pos, jobs);
+  const std::size_t duplicate = FirstDuplicate(names, stop, members);
+  // A duplicate is only found once its member has been inflated.
+  const std::size_t toInflate = duplicate < stop ? duplicate + 1 : stop;
+  std::shared_ptr<BYTE[]> arena = PlaceInArena(jobs, toInflate);
+  InflateAll(file, jobs, toInflate);
+  members.reserve(members.size() + toInflate);
+  return InsertMembers(jobs, names, stop, duplicate, arena, members);
 }
 
 }  // namespace

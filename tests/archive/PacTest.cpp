@@ -541,6 +541,63 @@ TEST_F(ArchiveTest, RecordsSharingALargeStreamReadTheSameBytes) {
   EXPECT_EQ(LogText(), "");
 }
 
+// Bytes that do not compress, so a stream is as large as its member.
+Bytes Noise(std::size_t n, unsigned seed) {
+  Bytes out(n);
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::uint8_t& b : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+// Streams of several MiB, name records that run far past the start of the
+// file, and a record whose range claims the rest of the file after its small
+// stream: each member is what inflating its own range of the file gives, and
+// the load stops at a large stream that does not inflate, on any number of
+// threads.
+TEST_F(ArchiveTest, LargeStreamsAndLongRecordRunsReadLikeSmallOnes) {
+  std::vector<PacSourceMember> members;
+  for (unsigned i = 0; i < 12; ++i) {
+    const bool large = i == 2 || i == 7;
+    const std::size_t n = i == 2 ? (9u << 20) : i == 7 ? (5u << 20) + 3 : 3000 + 100 * i;
+    members.push_back({"Res\\large\\" + std::to_string(i) + ".bin", large ? Noise(n, i) : Pattern(n, i)});
+  }
+  PacLayout layout = MakePacLayout(members);
+  // Ignored by the load: bytes after the first name's stream.
+  layout.entries[0].nameStream.insert(layout.entries[0].nameStream.end(), 700000, 0xEE);
+  const Bytes plain = SerializePac(layout);
+  const std::vector<PacFileRecord> records = ReadPacRecords(plain);
+  for (int i : {5, 9}) {
+    layout.entries[i].offset = records[2].offset;
+    layout.entries[i].compSize = records[2].compSize;
+    layout.entries[i].rawSize = records[2].rawSize;
+  }
+  layout.entries[4].compSize = static_cast<std::uint32_t>(plain.size() - records[4].offset);
+  auto source = [&](std::size_t i) { return members[i == 5 || i == 9 ? 2 : i].data; };
+
+  for (bool corrupt : {false, true}) {
+    PacLayout changed = layout;
+    if (corrupt) changed.entries[7].stream.back() ^= 0x80;
+    std::filesystem::path path = Write(SerializePac(changed));
+    Expected expected;
+    for (std::size_t i = 0; i < (corrupt ? 7 : members.size()); ++i) {
+      expected.emplace_back(plat::Utf8ToWide(members[i].name), source(i));
+    }
+    for (unsigned threads : {1u, 4u, 0u}) {
+      SCOPED_TRACE(std::string(corrupt ? "corrupt" : "intact") + ", threads " + std::to_string(threads));
+      pac::SetLoadThreads(threads);
+      CPac pac;
+      EXPECT_EQ(pac.Load(Wide(path)), !corrupt);
+      ExpectHolds(pac, expected);
+    }
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
 // ---------------------------------------------------------------------------
 // The writer, read back by hand rather than through CPac.
 
