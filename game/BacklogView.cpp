@@ -6,12 +6,11 @@
 // Keys are shared by everything polled in a frame: the left button's edge
 // and repeat stamp are taken by the first test that asks, so the order of
 // the tests is the order in which a press is offered to the controls.
-#include "BacklogView.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "BacklogGeometry.h"
+#include "BacklogView.h"
 #include "Config.h"
 #include "SoundCommands.h"
 #include "Timer.h"
@@ -364,8 +363,8 @@ void PageByKeys(const ViewFrame& f) {
 
 void PressControl(const ViewFrame& f, const ButtonRule& rule) {
   if (!f.Hit(f.v.*rule.button.quad)) return;
-  const bool pressed = rule.repeats ? f.Left().IsRepeated(f.now) && rule.canAct(f)
-                                    : rule.canAct(f) && f.Left().IsTriggered();
+  const bool pressed =
+      rule.repeats ? f.Left().IsRepeated(f.now) && rule.canAct(f) : rule.canAct(f) && f.Left().IsTriggered();
   if (pressed) rule.button.Press(f.v, f.now);
 }
 
