@@ -13,7 +13,6 @@
 namespace {
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
-constexpr D3DCOLOR kDimmed = 0x32FFFFFFu;
 constexpr D3DCOLOR kSeparatorColour = 0x64000000u;
 constexpr float kIconSize = 16.0f;
 constexpr float kVoiceIconFromRight = 54.0f;
@@ -40,14 +39,9 @@ void DrawLine(const std::shared_ptr<CFont>& line) {
 }  // namespace
 
 BacklogPage* CTitle::ViewedBacklogPage() {
-  if (viewedBacklogPage < 0 || static_cast<std::size_t>(viewedBacklogPage) >= backlogPages.size()) return nullptr;
-  return &backlogPages[static_cast<std::size_t>(viewedBacklogPage)];
-}
-
-void CTitle::DropBacklogIconPress() {
-  voicePressed = false;
-  jumpPressed = false;
-  pressedIconPage_ = -1;
+  const std::int32_t viewed = backlogView.viewedBacklogPage;
+  if (viewed < 0 || static_cast<std::size_t>(viewed) >= backlogPages.size()) return nullptr;
+  return &backlogPages[static_cast<std::size_t>(viewed)];
 }
 
 void CTitle::AddToBacklog(std::int32_t b) {
@@ -65,9 +59,9 @@ void CTitle::AddToBacklog(std::int32_t b) {
       backlogPages.emplace_back();
       ++newestBacklogPage;
     }
-    if (viewedBacklogPage != newestBacklogPage) DropBacklogIconPress();
-    viewedBacklogPage = newestBacklogPage;
-    BacklogPage& page = backlogPages[static_cast<std::size_t>(viewedBacklogPage)];
+    if (backlogView.viewedBacklogPage != newestBacklogPage) backlogView.DropIconPress();
+    backlogView.viewedBacklogPage = newestBacklogPage;
+    BacklogPage& page = backlogPages[static_cast<std::size_t>(backlogView.viewedBacklogPage)];
 
     CGame& game = GetGame();
     CDevice* device = &game.device;
@@ -84,7 +78,7 @@ void CTitle::AddToBacklog(std::int32_t b) {
     }
     const auto lastLine = static_cast<std::int32_t>(page.lines.size()) - 1;
 
-    page.jumpIcons.push_back(MakeIcon(L"Default\\b1.dds", device));
+    page.jumpIcons.push_back(MakeIcon(kBacklogSkins[kSkinJumpIcon].normal, device));
     page.jumpIconBlock.push_back(b);
     page.jumpIconLine.push_back(lastLine);
 
@@ -94,7 +88,7 @@ void CTitle::AddToBacklog(std::int32_t b) {
       page.voiceName.push_back(voice->name);
       page.voiceIconLine.push_back(lastLine);
       page.voiceIconBlock.push_back(b);
-      page.voiceIcons.push_back(MakeIcon(L"Default\\v1.dds", device));
+      page.voiceIcons.push_back(MakeIcon(kBacklogSkins[kSkinVoiceIcon].normal, device));
     }
 
     auto separator = MakeFont();
@@ -109,8 +103,7 @@ void CTitle::AddToBacklog(std::int32_t b) {
     LayoutBacklogLines();
     UpdateBacklogThumb();
 
-    SetDiffuse(newerPageButton, viewedBacklogPage < newestBacklogPage ? kWhite : kDimmed);
-    SetDiffuse(olderPageButton, viewedBacklogPage < 1 ? kDimmed : kWhite);
+    backlogView.DimPageButtons(newestBacklogPage);
 
     if (std::find(loggedBlocks.begin(), loggedBlocks.end(), b) == loggedBlocks.end()) loggedBlocks.push_back(b);
   } catch (const std::bad_alloc&) {
@@ -128,11 +121,11 @@ void CTitle::ResetBacklog() {
   for (const ScriptBlock& b : blocks) {
     for (const MsgLine& m : b.messages) EvictTexture(game, BacklogLineKey(m.text));
   }
-  DropBacklogIconPress();
+  backlogView.DropIconPress();
   backlogPages.clear();
   backlogPages.emplace_back();
   newestBacklogPage = 0;
-  viewedBacklogPage = 0;
+  backlogView.viewedBacklogPage = 0;
 }
 
 void CTitle::LayoutBacklogLines() {
@@ -166,7 +159,7 @@ void CTitle::UpdateBacklogThumb() {
   if (!page) return;
   const backlog::ThumbSpan span = backlog::ThumbPlacement(ScreenHeight, FontHeight, page->lines.size(), page->scroll);
   const float W = static_cast<float>(ScreenWidth);
-  backlogThumb.SetCorners(W - 16.0f, span.top, W, span.bottom);
+  backlogView.backlogThumb.SetCorners(W - 16.0f, span.top, W, span.bottom);
 }
 
 void CTitle::UpdateViewedBacklogPage() {
@@ -184,9 +177,9 @@ void CTitle::UpdateViewedBacklogPage() {
 }
 
 void CTitle::DrawBacklog() {
-  backlogBackground.Draw();
-  newerPageButton.Draw();
-  olderPageButton.Draw();
+  backlogView.backlogBackground.Draw();
+  backlogView.newerPageButton.Draw();
+  backlogView.olderPageButton.Draw();
   if (BacklogPage* page = ViewedBacklogPage()) {
     const auto s = static_cast<std::int32_t>(std::max(page->scroll, 0));
     const auto shown = static_cast<std::int32_t>(std::max(PerScreen(), 0));
@@ -206,10 +199,10 @@ void CTitle::DrawBacklog() {
       }
     }
   }
-  backlogTrack.Draw();
-  backlogUp.Draw();
-  backlogDown.Draw();
+  backlogView.backlogTrack.Draw();
+  backlogView.backlogUp.Draw();
+  backlogView.backlogDown.Draw();
   if (const BacklogPage* page = ViewedBacklogPage();
       page && backlog::ThumbShown(ScreenHeight, FontHeight, page->lines.size()))
-    backlogThumb.Draw();
+    backlogView.backlogThumb.Draw();
 }

@@ -10,18 +10,80 @@
 #include <cmath>
 
 #include "BacklogGeometry.h"
+#include "BacklogView.h"
 #include "Config.h"
-#include "Title.h"
 #include "SoundCommands.h"
 #include "Timer.h"
+#include "Title.h"
 
 namespace {
 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr D3DCOLOR kDimmed = 0x32FFFFFFu;
 constexpr D3DCOLOR kHoverTint = 0xFFFFCC00u;
-constexpr DWORD kPressDelayMs = 100;
 constexpr float kIconSize = 16.0f;
+
+}  // namespace
+
+void BacklogView::DropIconPress() {
+  voicePressed = false;
+  jumpPressed = false;
+  pressedIconPage = -1;
+}
+
+void BacklogView::DimPageButtons(std::int32_t newestBacklogPage) {
+  SetDiffuse(newerPageButton, viewedBacklogPage < newestBacklogPage ? kWhite : kDimmed);
+  SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
+}
+
+void DelayedButton::ShowHover(BacklogView& view, bool hovered) const {
+  if (!(view.*pressed)) ShowSkin(view.*quad, hovered ? Skins().hover : Skins().normal);
+}
+
+void DelayedButton::Press(BacklogView& view, CQuad& shown, std::uint32_t now) const {
+  view.*pressed = true;
+  view.pressTime = now;
+  ShowSkin(shown, Skins().pressed);
+}
+
+bool DelayedButton::TakeDue(BacklogView& view, std::uint32_t now) const {
+  if (!(view.*pressed) || now - view.pressTime < kDelayMs) return false;
+  view.*pressed = false;
+  return true;
+}
+
+namespace {
+
+// What one call of the view works on. The page is looked up each time: a
+// page turn changes it.
+struct ViewFrame {
+  CTitle& t;
+  BacklogView& v;
+  FloatPoint cursor;
+  std::int32_t perScreen;
+  bool active;
+  // Active, and the options panel has not latched the click.
+  bool interactive;
+  DWORD now;
+
+  BacklogPage& Page() const { return *t.ViewedBacklogPage(); }
+  std::int32_t& Scroll() const { return Page().scroll; }
+  std::int64_t Limit() const { return backlog::ScrollLimit(Page().lines.size(), perScreen); }
+  bool CanScroll() const { return Scroll() > 0 || Scroll() < Limit(); }
+  bool Hit(const CQuad& q) const { return CursorInside(q, cursor); }
+  CKey& Left() const { return t.keys[kKeyLeft]; }
+  void Relayout() const {
+    t.LayoutBacklogLines();
+    t.UpdateBacklogThumb();
+  }
+  // Moving to another page forgets an icon press made on this one.
+  void TurnPage(std::int32_t to) const {
+    to = std::clamp(to, 0, t.newestBacklogPage);
+    if (to != v.viewedBacklogPage) v.DropIconPress();
+    v.viewedBacklogPage = to;
+    Relayout();
+  }
+};
 
 // The four colours of every message line of `block` on the page.
 void TintBlock(BacklogPage& page, std::int32_t block, D3DCOLOR colour) {
@@ -48,326 +110,398 @@ void UnloadReplay(std::wstring& replayedVoice) {
   replayedVoice.clear();
 }
 
+// Whether a pending icon press still names an icon of the page shown.
+bool IconPressHolds(const ViewFrame& f, std::int32_t icon, std::size_t icons) {
+  return f.v.pressedIconPage == f.v.viewedBacklogPage && icon >= 0 && static_cast<std::size_t>(icon) < icons;
+}
+
+void RestoreTintsAndSkins(const ViewFrame& f) {
+  BacklogPage& p = f.Page();
+  const std::int32_t from = std::max(f.Scroll(), 0);
+  const auto lines = static_cast<std::int32_t>(p.lines.size());
+  for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
+    if (p.voiceIconLine[i] < from || p.voiceIconLine[i] >= lines || !p.voiceIcons[i]) continue;
+    ShowSkin(*p.voiceIcons[i], kBacklogSkins[kSkinVoiceIcon].normal);
+    TintBlock(p, p.voiceIconBlock[i], kWhite);
+  }
+  for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
+    if (p.jumpIconLine[i] < from || p.jumpIconLine[i] >= lines || !p.jumpIcons[i]) continue;
+    ShowSkin(*p.jumpIcons[i], kBacklogSkins[kSkinJumpIcon].normal);
+    TintBlock(p, p.jumpIconBlock[i], kWhite);
+  }
+}
+
+void RefreshPageQuads(BacklogPage& p) {
+  for (auto& line : p.lines) {
+    if (line && line->quad) line->quad->Update();
+  }
+  for (auto* icons : {&p.voiceIcons, &p.jumpIcons}) {
+    for (auto& icon : *icons) {
+      if (!icon) continue;
+      icon->SetCorners(0.0f, 0.0f, kIconSize, kIconSize);
+      icon->Update();
+    }
+  }
+}
+
+void Close(const ViewFrame& f) {
+  f.v.backlogThumbDrag = false;
+  f.v.backlogOpen = false;
+  f.v.DropIconPress();
+  UnloadReplay(f.v.replayedVoice);
+  RestoreTintsAndSkins(f);
+  MouseWheelDelta = 0;
+}
+
+// ---- The due actions; true when the view left the block ----------------
+
+bool ReplayVoice(const ViewFrame& f) {
+  const BacklogPage& p = f.Page();
+  if (!IconPressHolds(f, f.v.pressedVoiceIcon, p.voiceName.size())) return false;
+  UnloadReplay(f.v.replayedVoice);
+  UnloadSound(f.t.channelSound[2]);
+  const std::wstring name = p.voiceName[static_cast<std::size_t>(f.v.pressedVoiceIcon)];
+  LoadSoundFile(name, name, false);
+  SetSoundVolume(name, f.t.channelVolume[2]);
+  StartSound(name);
+  f.v.replayedVoice = name;
+  return false;
+}
+
+bool JumpBack(const ViewFrame& f) {
+  const BacklogPage& p = f.Page();
+  if (!IconPressHolds(f, f.v.pressedJumpIcon, p.jumpIconBlock.size())) return false;
+  MouseWheelDelta = 0;
+  UnloadReplay(f.v.replayedVoice);
+  f.v.backlogOpen = false;
+  f.t.pendingJump = p.jumpIconBlock[static_cast<std::size_t>(f.v.pressedJumpIcon)];
+  f.v.backlogThumbDrag = false;
+  RestoreTintsAndSkins(f);
+  RefreshPageQuads(f.Page());
+  f.t.AdvanceToNextBlock(f.cursor);
+  return true;
+}
+
+// A key or the wheel may have moved page and scroll while the press waited:
+// the steps stay within their bounds.
+bool LineUp(const ViewFrame& f) {
+  f.Scroll() = std::max(f.Scroll() - 1, 0);
+  f.Relayout();
+  return false;
+}
+
+bool LineDown(const ViewFrame& f) {
+  const std::int64_t last = std::max<std::int64_t>(f.Limit(), 0);
+  f.Scroll() = static_cast<std::int32_t>(std::clamp<std::int64_t>(f.Scroll() + 1, 0, last));
+  f.Relayout();
+  return false;
+}
+
+bool OlderPage(const ViewFrame& f) {
+  f.TurnPage(f.v.viewedBacklogPage - 1);
+  return false;
+}
+
+bool NewerPage(const ViewFrame& f) {
+  f.TurnPage(f.v.viewedBacklogPage + 1);
+  return false;
+}
+
+// ---- The delayed buttons ---------------------------------------------------
+
+struct ButtonRule {
+  DelayedButton button;
+  // The arrows and page buttons: whether there is anywhere to go. Null for
+  // the icons, which the hover scan offers.
+  bool (*canAct)(const ViewFrame&);
+  // Held down, an arrow presses again at each repeat of the left button,
+  // and takes the repeat before its own test; a page button takes the press
+  // edge after it.
+  bool repeats;
+  bool (*act)(const ViewFrame&);
+};
+
+// In the order their due presses act.
+enum ButtonRow : int { kVoice, kJump, kUp, kDown, kOlder, kNewer };
+
+constexpr ButtonRule kButtons[] = {
+    {{&BacklogView::voicePressed, nullptr, kSkinVoiceIcon}, nullptr, false, ReplayVoice},
+    {{&BacklogView::jumpPressed, nullptr, kSkinJumpIcon}, nullptr, false, JumpBack},
+    {{&BacklogView::upPressed, &BacklogView::backlogUp, kSkinUp},
+     [](const ViewFrame& f) { return f.Scroll() > 0; },
+     true,
+     LineUp},
+    {{&BacklogView::downPressed, &BacklogView::backlogDown, kSkinDown},
+     [](const ViewFrame& f) { return f.Scroll() < f.Limit(); },
+     true,
+     LineDown},
+    {{&BacklogView::olderPressed, &BacklogView::olderPageButton, kSkinOlderPage},
+     [](const ViewFrame& f) { return f.v.viewedBacklogPage > 0; },
+     false,
+     OlderPage},
+    {{&BacklogView::newerPressed, &BacklogView::newerPageButton, kSkinNewerPage},
+     [](const ViewFrame& f) { return f.v.viewedBacklogPage < f.t.newestBacklogPage; },
+     false,
+     NewerPage},
+};
+
+// ---- Hover -----------------------------------------------------------------
+
+// The icons under the cursor, and the page they were found on.
+struct IconHover {
+  std::int32_t voice = -1;
+  std::int32_t jump = -1;
+  std::int32_t page = -1;
+};
+
+struct IconRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The icons of a page are in the order of their lines, so each line's icons
+// are the next run of each list.
+IconRun TakeRun(const std::vector<std::int32_t>& iconLine, std::size_t icons, std::size_t& at, std::int32_t line) {
+  const std::size_t begin = at;
+  while (at < icons && iconLine[at] == line) ++at;
+  return IconRun{begin, at};
+}
+
+void HoverVoiceIcons(const ViewFrame& f, BacklogPage& p, IconRun run, IconHover& hover) {
+  const BacklogSkins& skins = kBacklogSkins[kSkinVoiceIcon];
+  for (std::size_t i = run.begin; i < run.end; ++i) {
+    if (!p.voiceIcons[i]) continue;
+    if (!f.v.jumpPressed) TintBlock(p, p.voiceIconBlock[i], kWhite);
+    ShowSkin(*p.voiceIcons[i], skins.normal);
+  }
+  for (std::size_t i = run.begin; i < run.end; ++i) {
+    if (!p.voiceIcons[i] || !f.interactive || !f.Hit(*p.voiceIcons[i])) continue;
+    ShowSkin(*p.voiceIcons[i], skins.hover);
+    hover.voice = static_cast<std::int32_t>(i);
+    TintBlock(p, p.voiceIconBlock[i], kHoverTint);
+    return;
+  }
+}
+
+// While a replay range runs, jumping back is not offered.
+void HoverJumpIcons(const ViewFrame& f, BacklogPage& p, IconRun run, IconHover& hover) {
+  const BacklogSkins& skins = kBacklogSkins[kSkinJumpIcon];
+  for (std::size_t i = run.begin; i < run.end; ++i) {
+    if (!p.jumpIcons[i]) continue;
+    if (!f.v.voicePressed && hover.voice < 0) TintBlock(p, p.jumpIconBlock[i], kWhite);
+    ShowSkin(*p.jumpIcons[i], skins.normal);
+  }
+  for (std::size_t i = run.begin; i < run.end; ++i) {
+    if (!p.jumpIcons[i] || !f.interactive || f.t.replayEndBlock != -1 || !f.Hit(*p.jumpIcons[i])) continue;
+    ShowSkin(*p.jumpIcons[i], skins.hover);
+    hover.jump = static_cast<std::int32_t>(i);
+    TintBlock(p, p.jumpIconBlock[i], kHoverTint);
+    return;
+  }
+}
+
+// The scan stops at the first line holding a hovered icon; icons on later
+// lines keep their skins and tints. A pressed kind of icon is left alone
+// until its press is due.
+IconHover HoverIcons(const ViewFrame& f) {
+  IconHover hover;
+  hover.page = f.v.viewedBacklogPage;
+  BacklogPage& p = f.Page();
+  const std::int32_t from = std::max(f.Scroll(), 0);
+  std::size_t v = 0, j = 0;
+  while (v < p.voiceIcons.size() && p.voiceIconLine[v] < from) ++v;
+  while (j < p.jumpIcons.size() && p.jumpIconLine[j] < from) ++j;
+  for (auto line = from; static_cast<std::size_t>(line) < p.lines.size(); ++line) {
+    const IconRun voices = TakeRun(p.voiceIconLine, p.voiceIcons.size(), v, line);
+    const IconRun jumps = TakeRun(p.jumpIconLine, p.jumpIcons.size(), j, line);
+    if (!f.v.voicePressed) HoverVoiceIcons(f, p, voices, hover);
+    if (!f.v.jumpPressed) HoverJumpIcons(f, p, jumps, hover);
+    if (hover.voice >= 0 || hover.jump >= 0) break;
+  }
+  return hover;
+}
+
+// Over the track, the arrow on the cursor's side of the thumb lights up.
+void HoverTrack(const ViewFrame& f) {
+  if (!f.Hit(f.v.backlogTrack)) return;
+  const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
+  const ButtonRule& up = kButtons[kUp];
+  const ButtonRule& down = kButtons[kDown];
+  if (up.canAct(f)) up.button.ShowHover(f.v, f.interactive && f.cursor.y < thumb.top);
+  if (down.canAct(f)) down.button.ShowHover(f.v, f.interactive && f.cursor.y > thumb.bottom);
+}
+
+// A page that cannot scroll keeps its thumb's skin.
+void HoverControls(const ViewFrame& f) {
+  for (const ButtonRule& rule : kButtons) {
+    if (!rule.button.quad) continue;
+    rule.button.ShowHover(f.v, f.interactive && f.Hit(f.v.*rule.button.quad) && rule.canAct(f));
+  }
+  HoverTrack(f);
+  if (f.CanScroll()) {
+    const BacklogSkins& skins = kBacklogSkins[kSkinThumb];
+    ShowSkin(f.v.backlogThumb, f.interactive && f.Hit(f.v.backlogThumb) ? skins.hover : skins.normal);
+    f.t.UpdateBacklogThumb();
+  }
+}
+
+// ---- Presses ---------------------------------------------------------------
+
+bool RunDuePresses(const ViewFrame& f) {
+  for (const ButtonRule& rule : kButtons) {
+    if (rule.button.TakeDue(f.v, f.now) && rule.act(f)) return true;
+  }
+  return false;
+}
+
+void PageByKeys(const ViewFrame& f) {
+  if (f.active && f.t.keys[kKeyArrowLeft].IsTriggered() && f.v.viewedBacklogPage > 0)
+    f.TurnPage(f.v.viewedBacklogPage - 1);
+  if (f.active && f.t.keys[kKeyArrowRight].IsTriggered() && f.v.viewedBacklogPage < f.t.newestBacklogPage)
+    f.TurnPage(f.v.viewedBacklogPage + 1);
+}
+
+void PressControl(const ViewFrame& f, const ButtonRule& rule) {
+  if (!f.Hit(f.v.*rule.button.quad)) return;
+  const bool pressed =
+      rule.repeats ? f.Left().IsRepeated(f.now) && rule.canAct(f) : rule.canAct(f) && f.Left().IsTriggered();
+  if (pressed) rule.button.Press(f.v, f.now);
+}
+
+// The hovered icons belong to the page they were found on; a page turned
+// since leaves nothing hovered to press.
+void PressIcons(const ViewFrame& f, const IconHover& hover) {
+  if (hover.page != f.v.viewedBacklogPage) return;
+  BacklogPage& p = f.Page();
+  if (hover.voice >= 0 && f.Left().IsTriggered()) {
+    f.v.pressedVoiceIcon = hover.voice;
+    f.v.pressedIconPage = f.v.viewedBacklogPage;
+    kButtons[kVoice].button.Press(f.v, *p.voiceIcons[static_cast<std::size_t>(hover.voice)], f.now);
+  }
+  if (hover.jump >= 0 && f.Left().IsTriggered()) {
+    f.v.pressedJumpIcon = hover.jump;
+    f.v.pressedIconPage = f.v.viewedBacklogPage;
+    kButtons[kJump].button.Press(f.v, *p.jumpIcons[static_cast<std::size_t>(hover.jump)], f.now);
+  }
+}
+
+// The track above or below the thumb presses that arrow; on the thumb it
+// starts the drag.
+void PressTrack(const ViewFrame& f) {
+  if (!f.Hit(f.v.backlogTrack) || !f.Left().IsRepeated(f.now)) return;
+  const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
+  if (f.cursor.y < thumb.top && kButtons[kUp].canAct(f)) kButtons[kUp].button.Press(f.v, f.now);
+  if (f.cursor.y > thumb.bottom && kButtons[kDown].canAct(f)) kButtons[kDown].button.Press(f.v, f.now);
+  if (f.CanScroll() && f.Hit(f.v.backlogThumb)) {
+    f.v.backlogThumbDrag = true;
+    f.v.dragAnchor = f.cursor;
+    f.v.thumbGrabToBottom = thumb.bottom - f.cursor.y;
+    f.v.thumbGrabToTop = f.cursor.y - thumb.top;
+  }
+}
+
+void TakePresses(const ViewFrame& f, const IconHover& hover) {
+  if (!f.interactive) return;
+  PressControl(f, kButtons[kUp]);
+  PressControl(f, kButtons[kDown]);
+  PressIcons(f, hover);
+  PressTrack(f);
+  PressControl(f, kButtons[kOlder]);
+  PressControl(f, kButtons[kNewer]);
+}
+
+// ---- Thumb drag ------------------------------------------------------------
+
+ThumbEdges StepThumb(const ViewFrame& f, std::int32_t by) {
+  f.Scroll() += by;
+  f.Relayout();
+  f.v.backlogThumb.Update();
+  return DrawnEdges(f.v.backlogThumb);
+}
+
+// One line at once, then line by line in the same frame while the cursor
+// has run ahead of the thumb by more than where it was grabbed.
+void FollowDown(const ViewFrame& f) {
+  if (f.Scroll() < f.Limit()) f.Scroll() += 1;
+  f.Relayout();
+  f.v.dragAnchor = f.cursor;
+  f.v.backlogThumb.Update();
+  ThumbEdges edges = DrawnEdges(f.v.backlogThumb);
+  if (edges.bottom < f.cursor.y) {
+    while (edges.bottom - f.v.thumbGrabToBottom < f.cursor.y && f.Scroll() < f.Limit()) edges = StepThumb(f, +1);
+  }
+}
+
+void FollowUp(const ViewFrame& f) {
+  if (f.Scroll() > 0) f.Scroll() -= 1;
+  f.Relayout();
+  f.v.dragAnchor = f.cursor;
+  f.v.backlogThumb.Update();
+  ThumbEdges edges = DrawnEdges(f.v.backlogThumb);
+  if (edges.top > f.cursor.y) {
+    while (edges.top + f.v.thumbGrabToTop > f.cursor.y && f.Scroll() > 0) edges = StepThumb(f, -1);
+  }
+}
+
+void DragThumb(const ViewFrame& f) {
+  if (!f.Left().IsDown()) {
+    f.v.backlogThumbDrag = false;
+    return;
+  }
+  const auto d = static_cast<std::int32_t>(std::trunc(f.v.dragAnchor.y - f.cursor.y));
+  ShowSkin(f.v.backlogThumb, kBacklogSkins[kSkinThumb].pressed);
+  f.t.UpdateBacklogThumb();
+  f.t.UpdateViewedBacklogPage();
+  if (d < 0) {
+    FollowDown(f);
+  } else if (d > 0) {
+    FollowUp(f);
+  }
+}
+
+// ---- Closing and scrolling -------------------------------------------------
+
+// Scrolling down past the end closes the view.
+void CloseOrScroll(const ViewFrame& f) {
+  CTitle& t = f.t;
+  if (t.keys[kKeyRight].IsTriggered()) {
+    Close(f);
+    return;
+  }
+  if (MouseWheelDelta > 0 || t.keys[kKeyPageUp].IsRepeated(f.now) || t.keys[kKeyUp].IsRepeated(f.now)) {
+    if (f.Scroll() > 0) --f.Scroll();
+    MouseWheelDelta = 0;
+    f.Relayout();
+  }
+  if (MouseWheelDelta < 0 || t.keys[kKeyPageDown].IsRepeated(f.now) || t.keys[kKeyDown].IsRepeated(f.now)) {
+    if (f.Scroll() < f.Limit()) {
+      ++f.Scroll();
+      f.Relayout();
+      MouseWheelDelta = 0;
+    } else {
+      Close(f);
+    }
+  }
+}
+
 }  // namespace
 
 void CTitle::UpdateBacklog(FloatPoint cursor) {
   if (keys.size() < kKeyCount || !ViewedBacklogPage()) return;
-  auto page = [this]() -> BacklogPage& { return *ViewedBacklogPage(); };
   const std::int32_t perScreen = backlog::LinesPerScreen(ScreenHeight, FontHeight);
-  auto lineCount = [&page] { return page().lines.size(); };
-  auto limit = [&] { return backlog::ScrollLimit(lineCount(), perScreen); };
-  auto scroll = [&page]() -> std::int32_t& { return page().scroll; };
-  auto canScroll = [&] { return scroll() > 0 || scroll() < limit(); };
-  auto relayout = [this] {
-    LayoutBacklogLines();
-    UpdateBacklogThumb();
-  };
-  // Moving to another page forgets an icon press made on this one.
-  auto turnPage = [this, &relayout](std::int32_t to) {
-    to = std::clamp(to, 0, newestBacklogPage);
-    if (to != viewedBacklogPage) DropBacklogIconPress();
-    viewedBacklogPage = to;
-    relayout();
-  };
-  auto restoreTintsAndSkins = [&] {
-    BacklogPage& p = page();
-    const std::int32_t from = std::max(scroll(), 0);
-    const auto lines = static_cast<std::int32_t>(p.lines.size());
-    for (std::size_t i = 0; i < p.voiceIcons.size(); ++i) {
-      if (p.voiceIconLine[i] < from || p.voiceIconLine[i] >= lines || !p.voiceIcons[i]) continue;
-      ShowSkin(*p.voiceIcons[i], L"Default\\v1.dds");
-      TintBlock(p, p.voiceIconBlock[i], kWhite);
-    }
-    for (std::size_t i = 0; i < p.jumpIcons.size(); ++i) {
-      if (p.jumpIconLine[i] < from || p.jumpIconLine[i] >= lines || !p.jumpIcons[i]) continue;
-      ShowSkin(*p.jumpIcons[i], L"Default\\b1.dds");
-      TintBlock(p, p.jumpIconBlock[i], kWhite);
-    }
-  };
-  auto refreshQuads = [&] {
-    BacklogPage& p = page();
-    for (auto& line : p.lines) {
-      if (line && line->quad) line->quad->Update();
-    }
-    for (auto* icons : {&p.voiceIcons, &p.jumpIcons}) {
-      for (auto& icon : *icons) {
-        if (!icon) continue;
-        icon->SetCorners(0.0f, 0.0f, kIconSize, kIconSize);
-        icon->Update();
-      }
-    }
-  };
-  auto close = [&] {
-    backlogThumbDrag = false;
-    backlogOpen = false;
-    DropBacklogIconPress();
-    UnloadReplay(replayedVoice);
-    restoreTintsAndSkins();
-    MouseWheelDelta = 0;
-  };
-
   const bool active = IsActive();
   const bool interactive = active && !optionsPanel.clickLatch;
-  const DWORD now = timeGetTime();
-  CKey& left = keys[kKeyLeft];
-  auto leftEdge = [&left] { return left.IsTriggered(); };
-  auto leftRepeat = [&left, now] { return left.IsRepeated(now); };
-  auto hit = [&cursor](const CQuad& q) { return CursorInside(q, cursor); };
+  const ViewFrame f{*this, backlogView, cursor, perScreen, active, interactive, timeGetTime()};
 
-  SetDiffuse(newerPageButton, viewedBacklogPage < newestBacklogPage ? kWhite : kDimmed);
-  SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
-
-  if (!backlogThumbDrag) {
-    // Hover: the scan stops at the first line holding a hovered icon. The
-    // icons of a page are in the order of their lines, so each line's icons
-    // are the next run of each list.
-    std::int32_t hoveredVoice = -1, hoveredJump = -1;
-    {
-      BacklogPage& p = page();
-      const std::int32_t from = std::max(scroll(), 0);
-      std::size_t v = 0, jmp = 0;
-      while (v < p.voiceIcons.size() && p.voiceIconLine[v] < from) ++v;
-      while (jmp < p.jumpIcons.size() && p.jumpIconLine[jmp] < from) ++jmp;
-      for (std::size_t j = static_cast<std::size_t>(from); j < p.lines.size(); ++j) {
-        const auto line = static_cast<std::int32_t>(j);
-        const std::size_t vBegin = v, jBegin = jmp;
-        while (v < p.voiceIcons.size() && p.voiceIconLine[v] == line) ++v;
-        while (jmp < p.jumpIcons.size() && p.jumpIconLine[jmp] == line) ++jmp;
-        if (vBegin == v && jBegin == jmp) continue;
-        if (!voicePressed) {
-          for (std::size_t i = vBegin; i < v; ++i) {
-            if (!p.voiceIcons[i]) continue;
-            if (!jumpPressed) TintBlock(p, p.voiceIconBlock[i], kWhite);
-            ShowSkin(*p.voiceIcons[i], L"Default\\v1.dds");
-          }
-          for (std::size_t i = vBegin; i < v; ++i) {
-            if (!p.voiceIcons[i] || !interactive || !hit(*p.voiceIcons[i])) continue;
-            ShowSkin(*p.voiceIcons[i], L"Default\\v2.dds");
-            hoveredVoice = static_cast<std::int32_t>(i);
-            TintBlock(p, p.voiceIconBlock[i], kHoverTint);
-            break;
-          }
-        }
-        if (!jumpPressed) {
-          for (std::size_t i = jBegin; i < jmp; ++i) {
-            if (!p.jumpIcons[i]) continue;
-            if (!voicePressed && hoveredVoice < 0) TintBlock(p, p.jumpIconBlock[i], kWhite);
-            ShowSkin(*p.jumpIcons[i], L"Default\\b1.dds");
-          }
-          for (std::size_t i = jBegin; i < jmp; ++i) {
-            if (!p.jumpIcons[i] || !interactive || replayEndBlock != -1 || !hit(*p.jumpIcons[i])) continue;
-            ShowSkin(*p.jumpIcons[i], L"Default\\b2.dds");
-            hoveredJump = static_cast<std::int32_t>(i);
-            TintBlock(p, p.jumpIconBlock[i], kHoverTint);
-            break;
-          }
-          if (hoveredJump >= 0) break;
-        }
-        if (hoveredVoice >= 0) break;
-      }
-    }
-
-    // The hovered icons belong to this page; a page turned below leaves
-    // nothing hovered to press.
-    const std::int32_t hoverPage = viewedBacklogPage;
-
-    // Hover skins of the controls.
-    if (!olderPressed)
-      ShowSkin(olderPageButton, interactive && hit(olderPageButton) && viewedBacklogPage > 0 ? L"Default\\l2.dds"
-                                                                                            : L"Default\\l1.dds");
-    if (!newerPressed)
-      ShowSkin(newerPageButton, interactive && hit(newerPageButton) && viewedBacklogPage < newestBacklogPage
-                                    ? L"Default\\r2.dds"
-                                    : L"Default\\r1.dds");
-    if (!upPressed)
-      ShowSkin(backlogUp, interactive && scroll() > 0 && hit(backlogUp) ? L"Default\\top2.dds" : L"Default\\top1.dds");
-    if (!downPressed)
-      ShowSkin(backlogDown,
-               interactive && scroll() < limit() && hit(backlogDown) ? L"Default\\btm2.dds" : L"Default\\btm1.dds");
-    if (hit(backlogTrack)) {
-      const ThumbEdges thumb = DrawnEdges(backlogThumb);
-      if (!upPressed && scroll() > 0)
-        ShowSkin(backlogUp, interactive && cursor.y < thumb.top ? L"Default\\top2.dds" : L"Default\\top1.dds");
-      if (!downPressed && scroll() < limit())
-        ShowSkin(backlogDown, interactive && cursor.y > thumb.bottom ? L"Default\\btm2.dds" : L"Default\\btm1.dds");
-    }
-    if (canScroll()) {
-      ShowSkin(backlogThumb, interactive && hit(backlogThumb) ? L"Default\\s2.dds" : L"Default\\s1.dds");
-      UpdateBacklogThumb();
-    }
-
-    // Presses that are due. An icon press made on another page is dropped.
-    const bool due = now - pressTime >= kPressDelayMs;
-    const bool samePage = pressedIconPage_ == viewedBacklogPage;
-    if (voicePressed && due) {
-      voicePressed = false;
-      const BacklogPage& p = page();
-      if (samePage && pressedVoiceIcon >= 0 && static_cast<std::size_t>(pressedVoiceIcon) < p.voiceName.size()) {
-        UnloadReplay(replayedVoice);
-        UnloadSound(channelSound[2]);
-        const std::wstring name = p.voiceName[static_cast<std::size_t>(pressedVoiceIcon)];
-        LoadSoundFile(name, name, false);
-        SetSoundVolume(name, channelVolume[2]);
-        StartSound(name);
-        replayedVoice = name;
-      }
-    }
-    if (jumpPressed && due) {
-      jumpPressed = false;
-      const BacklogPage& p = page();
-      if (samePage && pressedJumpIcon >= 0 && static_cast<std::size_t>(pressedJumpIcon) < p.jumpIconBlock.size()) {
-        MouseWheelDelta = 0;
-        UnloadReplay(replayedVoice);
-        backlogOpen = false;
-        pendingJump = p.jumpIconBlock[static_cast<std::size_t>(pressedJumpIcon)];
-        backlogThumbDrag = false;
-        restoreTintsAndSkins();
-        refreshQuads();
-        AdvanceToNextBlock(cursor);
-        return;
-      }
-    }
-    if (upPressed && due) {
-      upPressed = false;
-      scroll() = std::max(scroll() - 1, 0);
-      relayout();
-    }
-    if (downPressed && due) {
-      downPressed = false;
-      scroll() = static_cast<std::int32_t>(std::clamp<std::int64_t>(scroll() + 1, 0, std::max<std::int64_t>(limit(), 0)));
-      relayout();
-    }
-    if (olderPressed && due) {
-      olderPressed = false;
-      turnPage(viewedBacklogPage - 1);
-    }
-    if (newerPressed && due) {
-      newerPressed = false;
-      turnPage(viewedBacklogPage + 1);
-    }
-
-    // Paging keys, then the presses.
-    if (active && keys[kKeyArrowLeft].IsTriggered() && viewedBacklogPage > 0) turnPage(viewedBacklogPage - 1);
-    if (active && keys[kKeyArrowRight].IsTriggered() && viewedBacklogPage < newestBacklogPage)
-      turnPage(viewedBacklogPage + 1);
-    if (interactive) {
-      if (hit(backlogUp) && leftRepeat() && scroll() > 0) {
-        upPressed = true;
-        pressTime = now;
-        ShowSkin(backlogUp, L"Default\\top3.dds");
-      }
-      if (hit(backlogDown) && leftRepeat() && scroll() < limit()) {
-        downPressed = true;
-        pressTime = now;
-        ShowSkin(backlogDown, L"Default\\btm3.dds");
-      }
-      BacklogPage& p = page();
-      if (viewedBacklogPage != hoverPage) hoveredVoice = hoveredJump = -1;
-      if (hoveredVoice >= 0 && leftEdge()) {
-        pressTime = now;
-        pressedVoiceIcon = hoveredVoice;
-        voicePressed = true;
-        pressedIconPage_ = viewedBacklogPage;
-        ShowSkin(*p.voiceIcons[static_cast<std::size_t>(hoveredVoice)], L"Default\\v3.dds");
-      }
-      if (hoveredJump >= 0 && leftEdge()) {
-        pressTime = now;
-        pressedJumpIcon = hoveredJump;
-        jumpPressed = true;
-        pressedIconPage_ = viewedBacklogPage;
-        ShowSkin(*p.jumpIcons[static_cast<std::size_t>(hoveredJump)], L"Default\\b3.dds");
-      }
-      if (hit(backlogTrack) && leftRepeat()) {
-        const ThumbEdges thumb = DrawnEdges(backlogThumb);
-        if (cursor.y < thumb.top && scroll() > 0) {
-          pressTime = now;
-          ShowSkin(backlogUp, L"Default\\top3.dds");
-          upPressed = true;
-        }
-        if (cursor.y > thumb.bottom && scroll() < limit()) {
-          pressTime = now;
-          ShowSkin(backlogDown, L"Default\\btm3.dds");
-          downPressed = true;
-        }
-        if (canScroll() && hit(backlogThumb)) {
-          backlogThumbDrag = true;
-          dragAnchor = cursor;
-          thumbGrabToBottom = thumb.bottom - cursor.y;
-          thumbGrabToTop = cursor.y - thumb.top;
-        }
-      }
-      if (hit(olderPageButton) && viewedBacklogPage > 0 && leftEdge()) {
-        pressTime = now;
-        ShowSkin(olderPageButton, L"Default\\l3.dds");
-        olderPressed = true;
-      }
-      if (hit(newerPageButton) && viewedBacklogPage < newestBacklogPage && leftEdge()) {
-        pressTime = now;
-        ShowSkin(newerPageButton, L"Default\\r3.dds");
-        newerPressed = true;
-      }
-    }
+  backlogView.DimPageButtons(newestBacklogPage);
+  if (!backlogView.backlogThumbDrag) {
+    const IconHover hover = HoverIcons(f);
+    HoverControls(f);
+    if (RunDuePresses(f)) return;  // a jump left the block
+    PageByKeys(f);
+    TakePresses(f, hover);
   }
-
-  // The thumb follows the cursor, several lines in one frame when the
-  // cursor has run ahead of it.
-  if (backlogThumbDrag) {
-    if (!left.IsDown()) {
-      backlogThumbDrag = false;
-    } else {
-      const auto d = static_cast<std::int32_t>(std::trunc(dragAnchor.y - cursor.y));
-      ShowSkin(backlogThumb, L"Default\\s3.dds");
-      UpdateBacklogThumb();
-      UpdateViewedBacklogPage();
-      auto stepThumb = [&](std::int32_t by) {
-        scroll() += by;
-        relayout();
-        backlogThumb.Update();
-        return DrawnEdges(backlogThumb);
-      };
-      if (d < 0) {
-        if (scroll() < limit()) scroll() += 1;
-        relayout();
-        dragAnchor = cursor;
-        backlogThumb.Update();
-        ThumbEdges edges = DrawnEdges(backlogThumb);
-        if (edges.bottom < cursor.y) {
-          while (edges.bottom - thumbGrabToBottom < cursor.y && scroll() < limit()) edges = stepThumb(+1);
-        }
-      } else if (d > 0) {
-        if (scroll() > 0) scroll() -= 1;
-        relayout();
-        dragAnchor = cursor;
-        backlogThumb.Update();
-        ThumbEdges edges = DrawnEdges(backlogThumb);
-        if (edges.top > cursor.y) {
-          while (edges.top + thumbGrabToTop > cursor.y && scroll() > 0) edges = stepThumb(-1);
-        }
-      }
-    }
-  }
-
-  // Closing and scrolling.
-  if (active) {
-    if (keys[kKeyRight].IsTriggered()) {
-      close();
-    } else {
-      if (MouseWheelDelta > 0 || keys[kKeyPageUp].IsRepeated(now) || keys[kKeyUp].IsRepeated(now)) {
-        if (scroll() > 0) --scroll();
-        MouseWheelDelta = 0;
-        relayout();
-      }
-      if (MouseWheelDelta < 0 || keys[kKeyPageDown].IsRepeated(now) || keys[kKeyDown].IsRepeated(now)) {
-        if (scroll() < limit()) {
-          ++scroll();
-          relayout();
-          MouseWheelDelta = 0;
-        } else {
-          close();
-        }
-      }
-    }
-  }
-
-  refreshQuads();
+  if (backlogView.backlogThumbDrag) DragThumb(f);
+  if (active) CloseOrScroll(f);
+  RefreshPageQuads(f.Page());
 }

@@ -20,7 +20,8 @@ constexpr float kByteToUnit = 0.003921569f;
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
-  if (optionsPanel.clickLatch || windowHidden || backlogOpen || messageWindowDrag || clickPending || exitAnimation)
+  if (optionsPanel.clickLatch || windowHidden || backlogView.backlogOpen || messageWindowDrag || clickPending ||
+      exitAnimation)
     return;
   if (!IsBlockIndex(currentBlock)) return;
   buttonHovered = false;
@@ -113,7 +114,7 @@ void SwitchDisplayMode(CTitle& t, std::int32_t cmd) {
 }
 
 void ToggleBacklog(CTitle& t, FloatPoint cursor) {
-  t.backlogOpen = !t.backlogOpen;
+  t.backlogView.backlogOpen = !t.backlogView.backlogOpen;
   t.skipMode = false;
   t.UpdateBacklog(cursor);
 }

@@ -80,29 +80,29 @@ bool CTitle::Init() {
 
     const float W = static_cast<float>(ScreenWidth);
     const float H = static_cast<float>(ScreenHeight);
-    olderPageButton.Init(L"Default\\l1.dds", device);
-    olderPageButton.position[0] = W - 54.0f;
-    olderPageButton.position[1] = 0.0f;
-    SetDiffuse(olderPageButton, 0x64FFFFFFu);
-    newerPageButton.Init(L"Default\\r1.dds", device);
-    newerPageButton.position[0] = W - 36.0f;
-    newerPageButton.position[1] = 0.0f;
-    SetDiffuse(newerPageButton, 0x64FFFFFFu);
+    backlogView.olderPageButton.Init(kBacklogSkins[kSkinOlderPage].normal, device);
+    backlogView.olderPageButton.position[0] = W - 54.0f;
+    backlogView.olderPageButton.position[1] = 0.0f;
+    SetDiffuse(backlogView.olderPageButton, 0x64FFFFFFu);
+    backlogView.newerPageButton.Init(kBacklogSkins[kSkinNewerPage].normal, device);
+    backlogView.newerPageButton.position[0] = W - 36.0f;
+    backlogView.newerPageButton.position[1] = 0.0f;
+    SetDiffuse(backlogView.newerPageButton, 0x64FFFFFFu);
 
-    backlogBackground.Init(L"Default\\color.dds", device);
-    SetDiffuse(backlogBackground, 0xAA000000u);
+    backlogView.backlogBackground.Init(kBacklogSkins[kSkinBackground].normal, device);
+    SetDiffuse(backlogView.backlogBackground, 0xAA000000u);
     modeIndicator.Init(L"Default\\auto.dds", device);
 
-    backlogTrack.Init(L"Default\\s0.dds", device);
-    backlogUp.Init(L"Default\\top1.dds", device);
-    backlogDown.Init(L"Default\\btm1.dds", device);
-    backlogThumb.Init(L"Default\\s1.dds", device);
-    backlogTrack.position[0] = W - 16.0f;
-    backlogTrack.position[1] = 16.0f;
-    backlogUp.position[0] = W - 16.0f;
-    backlogUp.position[1] = 0.0f;
-    backlogDown.position[0] = W - 16.0f;
-    backlogDown.position[1] = H - 16.0f;
+    backlogView.backlogTrack.Init(kBacklogSkins[kSkinTrack].normal, device);
+    backlogView.backlogUp.Init(kBacklogSkins[kSkinUp].normal, device);
+    backlogView.backlogDown.Init(kBacklogSkins[kSkinDown].normal, device);
+    backlogView.backlogThumb.Init(kBacklogSkins[kSkinThumb].normal, device);
+    backlogView.backlogTrack.position[0] = W - 16.0f;
+    backlogView.backlogTrack.position[1] = 16.0f;
+    backlogView.backlogUp.position[0] = W - 16.0f;
+    backlogView.backlogUp.position[1] = 0.0f;
+    backlogView.backlogDown.position[0] = W - 16.0f;
+    backlogView.backlogDown.position[1] = H - 16.0f;
 
     nameBox.Create(L"", device);
     if (nameBox.quad) SetDiffuse(*nameBox.quad, TextColor);

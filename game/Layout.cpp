@@ -223,13 +223,13 @@ void RefreshSaveCaptions(CTitle& t) {
 
 // The backlog view keeps its own look whatever the panel says.
 void SizeBacklogQuads(CTitle& t) {
-  SetCornersDirect(t.backlogTrack, 16.0f, 568.0f);
-  SetCornersDirect(t.backlogUp, 16.0f, 16.0f);
-  SetCornersDirect(t.backlogDown, 16.0f, 16.0f);
-  t.backlogThumb.Update();
-  SetCornersDirect(t.olderPageButton, 16.0f, 16.0f);
-  SetCornersDirect(t.newerPageButton, 16.0f, 16.0f);
-  SetCornersDirect(t.backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
+  SetCornersDirect(t.backlogView.backlogTrack, 16.0f, 568.0f);
+  SetCornersDirect(t.backlogView.backlogUp, 16.0f, 16.0f);
+  SetCornersDirect(t.backlogView.backlogDown, 16.0f, 16.0f);
+  t.backlogView.backlogThumb.Update();
+  SetCornersDirect(t.backlogView.olderPageButton, 16.0f, 16.0f);
+  SetCornersDirect(t.backlogView.newerPageButton, 16.0f, 16.0f);
+  SetCornersDirect(t.backlogView.backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
 }
 
 // The message text follows the window offset and reveals its glyphs.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "BacklogPage.h"
+#include "BacklogView.h"
+#include "FloatPoint.h"
 #include "FlowFont.h"
 #include "Font.h"
 #include "Game.h"
@@ -20,11 +22,6 @@
 #include "Quad.h"
 #include "ScriptRecords.h"
 #include "Tween.h"
-
-struct FloatPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
 
 // Small operations on the scene's quads and overlays, shared by its files.
 void SetDiffuse(CQuad& quad, D3DCOLOR colour);
@@ -140,9 +137,6 @@ class CTitle : public CScene {
   void UpdateViewedBacklogPage();
   // The page the backlog view shows; null only before Init.
   BacklogPage* ViewedBacklogPage();
-  // Forgets a voice or jump icon press that is not yet due: its index
-  // belongs to the page it was made on.
-  void DropBacklogIconPress();
   void BuildOptionsPanel();
   void UpdateOptionsPanel(FloatPoint cursor);
   void DrawOptionsPanel();
@@ -221,10 +215,9 @@ class CTitle : public CScene {
   float sliderGrabOffset = -1.0f;
   float sliderKnobWidth = -1.0f;
   bool windowHidden = false;
-  bool backlogOpen = false;
+  BacklogView backlogView;
   bool autoMode = false;
   bool buttonTransition = false;
-  bool backlogThumbDrag = false;
   bool sliderGrabbed = false;
   bool skipUnread = false;
   bool exitAnimation = false;
@@ -246,13 +239,10 @@ class CTitle : public CScene {
   std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
   std::int32_t replayEndBlock = -1;
-  std::int32_t viewedBacklogPage = 0;
   std::int32_t volumeSliderChannel = 0;
   std::wstring sliderTrackTexture;
   float sliderTrackCentre = -1.0f;
   FloatPoint dragAnchor;
-  float thumbGrabToBottom = 0.0f;
-  float thumbGrabToTop = 0.0f;
   FloatPoint windowOffset;
   FloatPoint windowOffsetLive;
   FloatPoint yesButtonPos;
@@ -265,15 +255,7 @@ class CTitle : public CScene {
   bool pulseTimerArmed = false;
   bool yesPressed = false;
   bool noPressed = false;
-  bool upPressed = false;
-  bool downPressed = false;
-  bool olderPressed = false;
-  bool newerPressed = false;
-  bool voicePressed = false;
-  bool jumpPressed = false;
   bool skipMode = false;
-  std::int32_t pressedJumpIcon = -1;
-  std::int32_t pressedVoiceIcon = -1;
   bool clickPending = false;
   std::uint32_t autoWait;
   std::vector<ImageSet> imageSets;
@@ -281,22 +263,14 @@ class CTitle : public CScene {
   UnlockedBlocks unlockedBlocks;
   bool windowed = true;
   std::wstring channelSound[3];
-  std::wstring replayedVoice;
   std::wstring messageText;
   std::wstring backlogSeparator;
   std::wstring carriedSound[3];
   std::int32_t carriedSoundMode[3] = {-1, -1, -1};  // every build sets them again
-  CQuad backlogTrack;
-  CQuad backlogUp;
-  CQuad backlogDown;
-  CQuad backlogThumb;
   std::vector<std::shared_ptr<CFont>> saveCaptions;
   CFade transitionFade;
   std::wstring blockText;
-  CQuad backlogBackground;
   CQuad modeIndicator;
-  CQuad olderPageButton;
-  CQuad newerPageButton;
   CQuad quitDialog;
   CQuad yesButton;
   CQuad noButton;
@@ -315,8 +289,6 @@ class CTitle : public CScene {
   std::int32_t startBlock_ = 0;
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
-  // The backlog page a pending icon press was made on; -1 when none.
-  std::int32_t pressedIconPage_ = -1;
   void BuildBlockOnce();
   // The steps of one block build, in the order BuildBlockOnce runs them.
   void BuildImageQuads(ScriptBlock& b, CDevice* device);

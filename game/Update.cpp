@@ -220,20 +220,20 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
 // window, while the block has text and no exit animation runs.
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (!HasMessages(t) || t.exitAnimation) return;
-  if (!t.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
+  if (!t.backlogView.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
       t.windowHidden = true;
       t.skipMode = false;
     }
   }
-  if (!t.windowHidden && !t.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
+  if (!t.windowHidden && !t.backlogView.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
-      t.backlogOpen = true;
+      t.backlogView.backlogOpen = true;
       t.skipMode = false;
     }
   }
-  if (t.backlogOpen || t.windowHidden) return;
+  if (t.backlogView.backlogOpen || t.windowHidden) return;
   ArrowKeyMove(t, scale);
   MiddleButtonDrag(t, cursor);
 }
@@ -280,7 +280,7 @@ void FunctionKeys(CTitle& t) {
 // the button skins and the layout.
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.sliderGrabbed) t.DragSettingSlider(cursor);
-  if (t.backlogOpen) t.UpdateBacklog(cursor);
+  if (t.backlogView.backlogOpen) t.UpdateBacklog(cursor);
   if (t.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
@@ -304,7 +304,7 @@ void PressButton(CTitle& t) {
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
   const std::int32_t next = ReadInt32(t.Current().next).value_or(-1);
-  if (t.backlogOpen || t.windowHidden || t.messageWindowDrag) return true;
+  if (t.backlogView.backlogOpen || t.windowHidden || t.messageWindowDrag) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
     t.AdvanceToNextBlock(cursor);

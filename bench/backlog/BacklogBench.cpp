@@ -126,9 +126,9 @@ void BM_ViewFrame(benchmark::State& state) {
   LoseDevice();
   for (auto _ : state) {
     state.PauseTiming();
-    h.title->backlogOpen = what == 1 || what == 2;
-    h.title->viewedBacklogPage = h.title->newestBacklogPage;
-    BacklogPage& page = h.title->backlogPages[static_cast<std::size_t>(h.title->viewedBacklogPage)];
+    h.title->backlogView.backlogOpen = what == 1 || what == 2;
+    h.title->backlogView.viewedBacklogPage = h.title->newestBacklogPage;
+    BacklogPage& page = h.title->backlogPages[static_cast<std::size_t>(h.title->backlogView.viewedBacklogPage)];
     page.scroll = backlog::ScrollToEnd(page.lines.size(), 21);
     h.title->LayoutBacklogLines();
     h.title->UpdateBacklogThumb();
@@ -150,7 +150,7 @@ void BM_ViewFrame(benchmark::State& state) {
     }
   }
   plat::ReleaseAllKeys();
-  if (h.title->backlogOpen != (what != 3)) state.SkipWithError("the view is not as it should be");
+  if (h.title->backlogView.backlogOpen != (what != 3)) state.SkipWithError("the view is not as it should be");
   Recover();
 }
 BENCHMARK(BM_ViewFrame)

@@ -111,11 +111,11 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   // The wheel opens the backlog on the newest page, with the lines of the
   // blocks passed before.
   player->Wheel(1);
-  ASSERT_TRUE(player->RunUntil([&] { return t.backlogOpen; }, 1000));
+  ASSERT_TRUE(player->RunUntil([&] { return t.backlogView.backlogOpen; }, 1000));
   player->Run(100);
   const Screen backlog = player->Capture();
   ASSERT_NE(t.ViewedBacklogPage(), nullptr);
-  EXPECT_EQ(t.viewedBacklogPage, t.newestBacklogPage);
+  EXPECT_EQ(t.backlogView.viewedBacklogPage, t.newestBacklogPage);
   auto pageHolds = [&t](const wchar_t* text) {
     const BacklogPage* p = t.ViewedBacklogPage();
     for (const auto& line : p ? p->lines : std::vector<std::shared_ptr<CFont>>{}) {
@@ -132,7 +132,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   // Page back: the first blocks' lines, the letter's among them.
   player->Key(SDL_SCANCODE_LEFT, SDLK_LEFT);
   player->Run(50);
-  EXPECT_EQ(t.viewedBacklogPage, t.newestBacklogPage - 1);
+  EXPECT_EQ(t.backlogView.viewedBacklogPage, t.newestBacklogPage - 1);
   EXPECT_TRUE(pageHolds(L"My diary"));
   EXPECT_TRUE(pageHolds(L"Dear Aoi"));
   player->Run(50);
@@ -145,7 +145,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   player->Step();
   player->Button(SDL_BUTTON_RIGHT, false);
   player->Run(50);
-  EXPECT_FALSE(t.backlogOpen);
+  EXPECT_FALSE(t.backlogView.backlogOpen);
   EXPECT_EQ(player->Block(), block[L"page7"]);
 }
 

@@ -40,7 +40,9 @@ class BacklogFixture : public drawtest::DrawFixture {
     for (int i = 0; i < count; ++i) title->AdvanceToNextBlock(FloatPoint{});
     return true;
   }
-  BacklogPage& Viewed() { return title->backlogPages.at(static_cast<std::size_t>(title->viewedBacklogPage)); }
+  BacklogPage& Viewed() {
+    return title->backlogPages.at(static_cast<std::size_t>(title->backlogView.viewedBacklogPage));
+  }
   // The texture names of the page's lines, in order.
   static std::vector<std::string> LineKeys(const BacklogPage& page) {
     std::vector<std::string> out;

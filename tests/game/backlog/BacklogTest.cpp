@@ -31,7 +31,7 @@ TEST_F(Backlog, PagesFollowTheCapacity) {
     EXPECT_EQ(blocks, c.blocksPerPage);
     const auto newest = static_cast<std::int32_t>(c.blocksPerPage.size()) - 1;
     EXPECT_EQ(title->newestBacklogPage, newest);
-    EXPECT_EQ(title->viewedBacklogPage, newest);
+    EXPECT_EQ(title->backlogView.viewedBacklogPage, newest);
     EXPECT_EQ(title->loggedBlocks.size(), static_cast<std::size_t>(c.passed));
   }
 }
@@ -94,12 +94,12 @@ TEST_F(Backlog, AddingScrollsTheNewestPageToItsEndAndLaysItOut) {
   ASSERT_EQ(p.jumpIconLine[6], 12);
   EXPECT_EQ(at(*p.jumpIcons[6]), (std::pair{764.0f, 100.0f}));
   // The thumb: the page's end, pinned to the bottom of the track.
-  EXPECT_NEAR(title->backlogThumb.corners[0][1], 187.43f, 0.01f);
-  EXPECT_EQ(title->backlogThumb.corners[3][1], 584.0f);
-  EXPECT_EQ(title->backlogThumb.corners[0][0], 784.0f);
+  EXPECT_NEAR(title->backlogView.backlogThumb.corners[0][1], 187.43f, 0.01f);
+  EXPECT_EQ(title->backlogView.backlogThumb.corners[3][1], 584.0f);
+  EXPECT_EQ(title->backlogView.backlogThumb.corners[0][0], 784.0f);
   // The page buttons: the newest page of one.
-  EXPECT_EQ(title->newerPageButton.diffuse[0], 0x32FFFFFFu);
-  EXPECT_EQ(title->olderPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlogView.newerPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0x32FFFFFFu);
 }
 
 TEST_F(Backlog, AVoicedBlockGetsItsIconBesideTheJumpIcon) {
@@ -133,7 +133,7 @@ TEST_F(Backlog, ResetEvictsLineTexturesOnceAndKeepsTheSeparator) {
   ASSERT_EQ(title->backlogPages.size(), 1u);
   EXPECT_TRUE(title->backlogPages[0].lines.empty());
   EXPECT_EQ(title->newestBacklogPage, 0);
-  EXPECT_EQ(title->viewedBacklogPage, 0);
+  EXPECT_EQ(title->backlogView.viewedBacklogPage, 0);
   EXPECT_EQ(title->loggedBlocks.size(), 2u) << "the reset leaves the logged blocks alone";
   // Logged again, the lines are rendered again.
   title->AddToBacklog(0);
@@ -150,7 +150,7 @@ TEST_F(Backlog, DrawsAtMostOneScreenOfLinesAndTheThumbOnlyWhenThePageScrolls) {
   for (const Case& c : {Case{15, 21, true, 10}, Case{11, 21, true, 10}, Case{10, 20, false, 10}, Case{2, 4, false, 2}}) {
     SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
     ASSERT_TRUE(StartPassed(Story(c.blocks), c.blocks));
-    title->backlogOpen = true;
+    title->backlogView.backlogOpen = true;
     title->RefreshLayout();
     title->UpdateViewedBacklogPage();
     const std::vector<std::string> names = DrawnNames();

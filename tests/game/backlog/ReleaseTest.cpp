@@ -52,7 +52,7 @@ TEST_F(TextureRelease, InterfaceTexturesAndSaveCaptionsStay) {
   ASSERT_EQ(title->backlogPages.size(), 1u);
   EXPECT_TRUE(title->backlogPages[0].lines.empty());
   // The scene still draws the view's skins after the release.
-  title->backlogOpen = true;
+  title->backlogView.backlogOpen = true;
   title->RefreshLayout();
   const auto names = DrawnNames();
   EXPECT_EQ(drawtest::Count(names, "Default\\color.dds"), 1);

@@ -218,7 +218,7 @@ TEST_F(SaveSlots, SaveThenLoadRestoresThePositionAndTheBacklog) {
   // The saved list, then the diary, left the ordinary way.
   EXPECT_EQ(title->loggedBlocks, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(BacklogBlocks(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(title->viewedBacklogPage, title->newestBacklogPage);
+  EXPECT_EQ(title->backlogView.viewedBacklogPage, title->newestBacklogPage);
   EXPECT_EQ(plat::WindowTitle(GetGame().hwnd), plat::WideToUtf8(GetGameId()));
 }
 

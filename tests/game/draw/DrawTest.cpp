@@ -63,7 +63,7 @@ TEST_F(DrawTest, HiddenWindowAndBacklogCutTheImagesAtTheWindowImage) {
   for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backlog " << c.backlog);
     title->windowHidden = c.hidden;
-    title->backlogOpen = c.backlog;
+    title->backlogView.backlogOpen = c.backlog;
     title->skipMode = true;
     const NameList names = DrawnNames();
     ASSERT_GE(names.size(), 2u);
@@ -160,9 +160,9 @@ TEST_F(DrawTest, ConditionKindOneIsOffWhileHiddenDraggingOrInactive) {
   title->windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
   title->windowHidden = false;
-  title->backlogOpen = true;
+  title->backlogView.backlogOpen = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
-  title->backlogOpen = false;
+  title->backlogView.backlogOpen = false;
 
   Focus(false);
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);

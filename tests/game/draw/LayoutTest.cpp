@@ -219,8 +219,9 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   }
   ASSERT_TRUE(font.shown[0]);
 
-  for (const CQuad* q : {&title->backlogTrack, &title->backlogUp, &title->backlogDown, &title->backlogThumb,
-                         &title->olderPageButton, &title->newerPageButton, &title->backlogBackground})
+  const BacklogView& view = title->backlogView;
+  for (const CQuad* q : {&view.backlogTrack, &view.backlogUp, &view.backlogDown, &view.backlogThumb,
+                         &view.olderPageButton, &view.newerPageButton, &view.backlogBackground})
     expectOwn(*q, "backlog quad");
   expectOwn(title->transitionFade.quad, "transition fade");
   expectOwn(panel.background, "panel background");
@@ -241,16 +242,16 @@ TEST_F(LayoutTest, BacklogQuadsKeepTheirFixedSizes) {
         EXPECT_EQ(q.corners[i][1], want[i][1]) << what << " corner " << i;
       }
     };
-    expectCorners(title->backlogTrack, 16, 568, "track");
-    expectCorners(title->backlogUp, 16, 16, "up");
-    expectCorners(title->backlogDown, 16, 16, "down");
-    expectCorners(title->olderPageButton, 16, 16, "older");
-    expectCorners(title->newerPageButton, 16, 16, "newer");
-    expectCorners(title->backlogBackground, std::stof(w), std::stof(h), "background");
+    expectCorners(title->backlogView.backlogTrack, 16, 568, "track");
+    expectCorners(title->backlogView.backlogUp, 16, 16, "up");
+    expectCorners(title->backlogView.backlogDown, 16, 16, "down");
+    expectCorners(title->backlogView.olderPageButton, 16, 16, "older");
+    expectCorners(title->backlogView.newerPageButton, 16, 16, "newer");
+    expectCorners(title->backlogView.backlogBackground, std::stof(w), std::stof(h), "background");
     // Updated: the track is drawn 16 x 568 virtual pixels (scaled to the
     // back buffer).
     float c[8];
-    title->backlogTrack.GetScreenCorners(c);
+    title->backlogView.backlogTrack.GetScreenCorners(c);
     const float sx = static_cast<float>(titletest::kWidth) / static_cast<float>(GetGame().device.baseWidth);
     EXPECT_FLOAT_EQ(c[6] - c[0], 16.0f * sx);
   }

@@ -142,7 +142,7 @@ TEST_F(FrameTest, WhileTheQuitDialogShowsNothingElseRuns) {
   Step();
   Up(VK_CONTROL);
   EXPECT_EQ(MouseWheelDelta, 0);
-  EXPECT_FALSE(title->backlogOpen);
+  EXPECT_FALSE(title->backlogView.backlogOpen);
   EXPECT_EQ(title->currentBlock, 0);
   Tap(VK_ESCAPE);
   EXPECT_FALSE(QuitConfirmShown);
@@ -269,17 +269,17 @@ TEST_F(FrameTest, WheelUpAndPageUpOpenTheBacklogOnlyInABlockWithText) {
   title->skipMode = true;
   MouseWheelDelta = 120;
   Step();
-  EXPECT_TRUE(title->backlogOpen);
+  EXPECT_TRUE(title->backlogView.backlogOpen);
   EXPECT_FALSE(title->skipMode);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
   Tap(VK_PRIOR);
-  EXPECT_TRUE(title->backlogOpen);
+  EXPECT_TRUE(title->backlogView.backlogOpen);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"))));
   Tap(VK_PRIOR);
-  EXPECT_FALSE(title->backlogOpen);
+  EXPECT_FALSE(title->backlogView.backlogOpen);
 }
 
 TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {

@@ -62,13 +62,13 @@ TEST_F(Init, InterfaceQuadPositions) {
   ASSERT_TRUE(Start("{-1 1 0 -1 -1 -1 0\n\tmsg only\n}\n"));
   auto pos = [](const CQuad& q) { return std::pair<float, float>(q.position[0], q.position[1]); };
   using P = std::pair<float, float>;
-  EXPECT_EQ(pos(title->olderPageButton), P(746, 0));
-  EXPECT_EQ(pos(title->newerPageButton), P(764, 0));
-  EXPECT_EQ(pos(title->backlogUp), P(784, 0));
-  EXPECT_EQ(pos(title->backlogTrack), P(784, 16));
-  EXPECT_EQ(pos(title->backlogDown), P(784, 584));
-  EXPECT_EQ(title->olderPageButton.diffuse[0], 0x64FFFFFFu);
-  EXPECT_EQ(title->backlogBackground.diffuse[3], 0xAA000000u);
+  EXPECT_EQ(pos(title->backlogView.olderPageButton), P(746, 0));
+  EXPECT_EQ(pos(title->backlogView.newerPageButton), P(764, 0));
+  EXPECT_EQ(pos(title->backlogView.backlogUp), P(784, 0));
+  EXPECT_EQ(pos(title->backlogView.backlogTrack), P(784, 16));
+  EXPECT_EQ(pos(title->backlogView.backlogDown), P(784, 584));
+  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0x64FFFFFFu);
+  EXPECT_EQ(title->backlogView.backlogBackground.diffuse[3], 0xAA000000u);
   // The dialog is centred; Yes and No sit 16 pixels inside its lower edge.
   float dc[8], yc[8], nc[8];
   title->quitDialog.GetScreenCorners(dc);
