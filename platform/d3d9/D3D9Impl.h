@@ -116,6 +116,10 @@ class Texture final : public ComObject<IDirect3DTexture9> {
   void Upload(const std::uint8_t* rgba);
   // Rows of `glFormat` texels into the whole GL texture.
   void Store(GLenum glFormat, const void* pixels);
+  // Whether the BGRA copy lives between locks: textures outside video
+  // memory keep one; dynamic ones have it only while locked, since every
+  // text texture is one and they are kept for good.
+  bool KeepsCopy() const { return pool != D3DPOOL_DEFAULT; }
 
   ContextPtr ctx;
   UINT width, height;
@@ -123,7 +127,7 @@ class Texture final : public ComObject<IDirect3DTexture9> {
   DWORD usage;
   D3DPOOL pool;
   GLuint texture = 0;
-  std::vector<std::uint8_t> cpu;  // BGRA copy of lockable textures
+  std::vector<std::uint8_t> cpu;  // BGRA copy: kept, or while locked (KeepsCopy)
   bool locked = false;
   Surface* level = nullptr;
   std::uint64_t serial;

@@ -170,7 +170,7 @@ HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** pp) {
   return D3D_OK;
 }
 
-HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* rect, DWORD) {
+HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* rect, DWORD Flags) {
   if (Level != 0 || !lr || locked) return D3DERR_INVALIDCALL;
   // Video memory can only be locked when the texture was made dynamic.
   if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
@@ -182,6 +182,16 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* rect, DWOR
     }
     offset = (std::size_t(rect->top) * width + std::size_t(rect->left)) * 4;
   }
+  if (!KeepsCopy()) {
+    // The GL texture is the only copy between locks; a discarding lock
+    // needs none of it.
+    cpu.assign(std::size_t(width) * height * 4, 0);
+    std::vector<D3DCOLOR> texels;
+    if (!(Flags & D3DLOCK_DISCARD) && ctx->device &&
+        SUCCEEDED(ctx->device->ReadPixels(texture, width, height, false, texels))) {
+      std::memcpy(cpu.data(), texels.data(), cpu.size());
+    }
+  }
   lr->Pitch = static_cast<INT>(width * 4);
   lr->pBits = cpu.data() + offset;
   locked = true;
@@ -192,6 +202,7 @@ HRESULT Texture::UnlockRect(UINT Level) {
   if (Level != 0 || !locked) return D3DERR_INVALIDCALL;
   locked = false;
   Store(GL_BGRA, cpu.data());
+  if (!KeepsCopy()) std::vector<std::uint8_t>().swap(cpu);
   return D3D_OK;
 }
 
@@ -667,7 +678,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT, DWORD Usage, D3DFOR
   if (!tex) return D3DERR_OUTOFVIDEOMEMORY;
   auto* t = new Texture(ctx_, Width, Height, Format, Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC), Pool);
   t->texture = tex;
-  if (dynamic || Pool != D3DPOOL_DEFAULT) t->cpu.assign(std::size_t(Width) * Height * 4, 0);
+  if (t->KeepsCopy()) t->cpu.assign(std::size_t(Width) * Height * 4, 0);
   *ppTexture = t;
   return forced ? hr : D3D_OK;
 }
