@@ -452,4 +452,10 @@ bool IsDisplayFormat(D3DFORMAT f);
 bool IsOpaqueFormat(D3DFORMAT f);  // X8R8G8B8 and the like: alpha reads 1
 bool LossResult(HRESULT hr);
 
+// GL storage for the device's pictures, made in the current context: a
+// colour texture of RGBA8 texels cleared to transparent black, and a depth
+// buffer of a depth format. 0 when the driver is out of memory.
+GLuint NewColourTexture(GlFunctions& f, UINT width, UINT height, bool opaque);
+GLuint NewDepthBuffer(GlFunctions& f, UINT width, UINT height, D3DFORMAT format);
+
 }  // namespace plat::d3d9
