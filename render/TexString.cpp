@@ -13,37 +13,37 @@ bool OutlinedFormat(D3DFORMAT f) {
   return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
 }
 
-// Puts back what was selected into a DC and deletes it.
+// Puts back what was selected into a DC, deletes it, and then deletes the
+// objects made for it: an object still selected into a DC cannot be
+// deleted, so they must go after the DC (a bitmap left behind would keep
+// the whole supersampled surface for good).
 class TextDcGuard {
  public:
   explicit TextDcGuard(HDC dc) : dc_(dc) {}
   ~TextDcGuard() {
-    if (!dc_) return;
-    for (HGDIOBJ old : {oldFont, oldBitmap, oldPen, oldBrush}) {
-      if (old) SelectObject(dc_, old);
+    if (dc_) {
+      for (HGDIOBJ old : {oldFont, oldBitmap, oldPen, oldBrush}) {
+        if (old) SelectObject(dc_, old);
+      }
+      DeleteDC(dc_);
     }
-    DeleteDC(dc_);
+    for (HGDIOBJ object : made_) {
+      if (object) DeleteObject(object);
+    }
   }
   TextDcGuard(const TextDcGuard&) = delete;
   TextDcGuard& operator=(const TextDcGuard&) = delete;
+  // Takes `object` (null allowed) to delete after the DC; returns it.
+  HGDIOBJ Own(HGDIOBJ object) {
+    made_[count_++] = object;
+    return object;
+  }
   HGDIOBJ oldFont = nullptr, oldBitmap = nullptr, oldPen = nullptr, oldBrush = nullptr;
 
  private:
   HDC dc_;
-};
-
-class GdiObjectHolder {
- public:
-  explicit GdiObjectHolder(HGDIOBJ object) : object_(object) {}
-  ~GdiObjectHolder() {
-    if (object_) DeleteObject(object_);
-  }
-  GdiObjectHolder(const GdiObjectHolder&) = delete;
-  GdiObjectHolder& operator=(const GdiObjectHolder&) = delete;
-  HGDIOBJ get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
+  HGDIOBJ made_[4] = {};
+  int count_ = 0;
 };
 
 // The text's texture with its top level described; null (logged) when the
@@ -241,12 +241,12 @@ bool DrawTextOutlined(CTexString& t) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  GdiObjectHolder bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap.get() || !bits) {
+  HGDIOBJ bitmap = guard.Own(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) {
     WriteLastErr();
     return false;
   }
-  guard.oldBitmap = SelectObject(dc, bitmap.get());
+  guard.oldBitmap = SelectObject(dc, bitmap);
   if (!guard.oldBitmap) {
     WriteLastErr();
     return false;
@@ -254,19 +254,20 @@ bool DrawTextOutlined(CTexString& t) {
 
   SetBkColor(dc, 0);
   const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0), red = RGB(255, 0, 0);
-  GdiObjectHolder background(t.backgroundHatch == -1 ? CreateSolidBrush(blue) : CreateHatchBrush(t.backgroundHatch, blue));
-  if (!background.get() || !FillRect(dc, &t.rect, static_cast<HBRUSH>(background.get()))) {
+  HGDIOBJ background =
+      guard.Own(t.backgroundHatch == -1 ? CreateSolidBrush(blue) : CreateHatchBrush(t.backgroundHatch, blue));
+  if (!background || !FillRect(dc, &t.rect, static_cast<HBRUSH>(background))) {
     WriteLastErr();
     return false;
   }
-  GdiObjectHolder pen(CreatePen(t.penStyle, t.penWidth, green));
-  GdiObjectHolder brush(t.fillHatch == -1 ? CreateSolidBrush(red) : CreateHatchBrush(t.fillHatch, red));
-  if (!pen.get() || !brush.get()) {
+  HGDIOBJ pen = guard.Own(CreatePen(t.penStyle, t.penWidth, green));
+  HGDIOBJ brush = guard.Own(t.fillHatch == -1 ? CreateSolidBrush(red) : CreateHatchBrush(t.fillHatch, red));
+  if (!pen || !brush) {
     WriteLastErr();
     return false;
   }
-  guard.oldPen = SelectObject(dc, pen.get());
-  guard.oldBrush = SelectObject(dc, brush.get());
+  guard.oldPen = SelectObject(dc, pen);
+  guard.oldBrush = SelectObject(dc, brush);
   if (!guard.oldPen || !guard.oldBrush) {
     WriteLastErr();
     return false;

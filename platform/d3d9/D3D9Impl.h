@@ -116,6 +116,10 @@ class Texture final : public ComObject<IDirect3DTexture9> {
   void Upload(const std::uint8_t* rgba);
   // Rows of `glFormat` texels into the whole GL texture.
   void Store(GLenum glFormat, const void* pixels);
+  // Whether the BGRA copy lives between locks: textures outside video
+  // memory keep one; dynamic ones have it only while locked, since every
+  // text texture is one and they are kept for good.
+  bool KeepsCopy() const { return pool != D3DPOOL_DEFAULT; }
 
   ContextPtr ctx;
   UINT width, height;
@@ -123,7 +127,7 @@ class Texture final : public ComObject<IDirect3DTexture9> {
   DWORD usage;
   D3DPOOL pool;
   GLuint texture = 0;
-  std::vector<std::uint8_t> cpu;  // BGRA copy of lockable textures
+  std::vector<std::uint8_t> cpu;  // BGRA copy: kept, or while locked (KeepsCopy)
   bool locked = false;
   Surface* level = nullptr;
   std::uint64_t serial;
@@ -447,5 +451,11 @@ bool IsTextureFormat(D3DFORMAT f);
 bool IsDisplayFormat(D3DFORMAT f);
 bool IsOpaqueFormat(D3DFORMAT f);  // X8R8G8B8 and the like: alpha reads 1
 bool LossResult(HRESULT hr);
+
+// GL storage for the device's pictures, made in the current context: a
+// colour texture of RGBA8 texels cleared to transparent black, and a depth
+// buffer of a depth format. 0 when the driver is out of memory.
+GLuint NewColourTexture(GlFunctions& f, UINT width, UINT height, bool opaque);
+GLuint NewDepthBuffer(GlFunctions& f, UINT width, UINT height, D3DFORMAT format);
 
 }  // namespace plat::d3d9

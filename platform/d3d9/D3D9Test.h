@@ -2,6 +2,7 @@
 // overrides, the record of creation attempts, and pixel read-back.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,8 @@ void ResetTestState();
 // texture's level), top row first, as ARGB. X8 formats read alpha 0xFF.
 HRESULT ReadSurface(IDirect3DSurface9* surface, std::vector<D3DCOLOR>& pixels, UINT& width, UINT& height);
 HRESULT ReadTexture(IDirect3DTexture9* texture, std::vector<D3DCOLOR>& pixels, UINT& width, UINT& height);
+// Bytes of system memory a texture holds beside its GL texture now.
+std::size_t TextureCopyBytes(IDirect3DTexture9* texture);
 
 // Presents are paced to the display's refresh rate (a steady frame rate
 // without waiting for the display's own retrace); tests that present many

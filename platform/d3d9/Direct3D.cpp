@@ -265,6 +265,11 @@ HRESULT ReadTexture(IDirect3DTexture9* texture, std::vector<D3DCOLOR>& pixels, U
   return t->ctx->device->ReadPixels(t->texture, t->width, t->height, IsOpaqueFormat(t->format), pixels);
 }
 
+std::size_t TextureCopyBytes(IDirect3DTexture9* texture) {
+  auto* t = static_cast<Texture*>(texture);
+  return t ? t->cpu.capacity() : 0;
+}
+
 // ---- Formats -------------------------------------------------------------
 
 bool IsDepthFormat(D3DFORMAT f) {

@@ -802,4 +802,11 @@ void SetDibByteLimitForTest(std::size_t bytes) {
   S().dibLimit = bytes ? bytes : kDefaultDibLimit;
 }
 
+std::size_t GdiHandleCountForTest() {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  std::size_t stock = 0;
+  for (Object* o : S().objects) stock += o->stock ? 1 : 0;
+  return S().objects.size() - stock + S().dcs.size();
+}
+
 }  // namespace plat

@@ -247,5 +247,7 @@ void SetFontDirForTest(const std::string& fontDir);
 // DIB sections larger than this many bytes fail as an allocation failure
 // would; 0 restores the default limit.
 void SetDibByteLimitForTest(std::size_t bytes);
+// Objects and DCs alive now, the stock objects left out.
+std::size_t GdiHandleCountForTest();
 
 }  // namespace plat

@@ -462,6 +462,41 @@ TEST(LayerD3dx, PaddingAndScaling) {
   tex->Release();
 }
 
+// A dynamic texture's texels live only in the GL texture between locks (a
+// game keeps thousands of text textures); a lock that does not discard
+// still starts from what the texture holds.
+TEST(LayerTextures, DynamicKeepsNoCopyBetweenLocks) {
+  TestDevice t(false, 8, 8);
+  IDirect3DTexture9* dyn = nullptr;
+  ASSERT_EQ(D3DXCreateTexture(t.device, 4, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dyn), S_OK);
+  EXPECT_EQ(plat::d3d9::TextureCopyBytes(dyn), 0u);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(dyn->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD), S_OK);
+  static_cast<D3DCOLOR*>(lr.pBits)[1] = 0x80112233;
+  ASSERT_EQ(dyn->UnlockRect(0), S_OK);
+  EXPECT_EQ(plat::d3d9::TextureCopyBytes(dyn), 0u);
+
+  ASSERT_EQ(dyn->LockRect(0, &lr, nullptr, 0), S_OK);
+  auto* texels = static_cast<D3DCOLOR*>(lr.pBits);
+  EXPECT_EQ(texels[1], 0x80112233u);
+  EXPECT_EQ(texels[0], 0u);
+  texels[4 + 2] = 0xFF445566;
+  ASSERT_EQ(dyn->UnlockRect(0), S_OK);
+  EXPECT_EQ(plat::d3d9::TextureCopyBytes(dyn), 0u);
+  std::vector<D3DCOLOR> read;
+  UINT w = 0, h = 0;
+  ASSERT_EQ(plat::d3d9::ReadTexture(dyn, read, w, h), S_OK);
+  EXPECT_EQ(read[1], 0x80112233u);
+  EXPECT_EQ(read[4 + 2], 0xFF445566u);
+
+  // Outside video memory the copy is the texture's content and stays.
+  IDirect3DTexture9* managed = nullptr;
+  ASSERT_EQ(D3DXCreateTexture(t.device, 4, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), S_OK);
+  EXPECT_EQ(plat::d3d9::TextureCopyBytes(managed), 4u * 2u * 4u);
+  managed->Release();
+  dyn->Release();
+}
+
 // Dynamic textures are written through LockRect; other video-memory
 // textures cannot be locked.
 TEST(LayerTextures, DynamicLockWritesTexels) {

@@ -176,6 +176,46 @@ TEST(TexStringCreate, SizesFollowTheFourfoldMeasurement) {
   }
 }
 
+// A text texture keeps its font and its texture, nothing else: the
+// supersampled surface, its DC, pens and brushes go on every path, and the
+// texture holds no copy of its texels outside the GL texture.
+TEST(TexStringCreate, KeepsOnlyItsFontAndTexture) {
+  struct Case {
+    const char* name;
+    std::size_t dibLimit;  // 0: the default
+    bool restore;          // unload and restore after creating
+    bool created;
+  };
+  const Case cases[] = {
+      {"Created", 0, false, true},
+      {"Restored", 0, true, true},
+      {"SurfaceRefused", 16, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceFixture f;
+    ASSERT_TRUE(f.created);
+    const std::size_t before = plat::GdiHandleCountForTest();
+    {
+      CTexString t;
+      plat::SetDibByteLimitForTest(c.dibLimit);
+      EXPECT_EQ(t.Create(L"漢字", MeiryoFont(-24), f.device.get(), L"k", &kWhite, &kWhite, &kZero), c.created);
+      if (c.restore) {
+        ASSERT_TRUE(f.device->UnloadTexture(L"k"));
+        EXPECT_TRUE(t.Restore()) << f.Log();
+      }
+      plat::SetDibByteLimitForTest(0);
+      EXPECT_EQ(plat::GdiHandleCountForTest(), before + 1);  // the font
+      if (c.created) {
+        IDirect3DTexture9* texture = f.device->GetTexture(L"k");
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(plat::d3d9::TextureCopyBytes(texture), 0u);
+      }
+    }
+    EXPECT_EQ(plat::GdiHandleCountForTest(), before);
+  }
+}
+
 // A text too large for the device's textures is shrunk to the largest
 // height that fits, as walking down a pixel at a time would find.
 TEST(TexStringCreate, HeightRetryFindsTheLargestFittingHeight) {
