@@ -85,6 +85,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The leak checker's settings of the test, without its list of the
+// suppressions it used: what the player writes on standard error is then
+// its own (and any report of a fault).
+std::string QuietLeakChecker() {
+  const char* options = std::getenv("LSAN_OPTIONS");
+  return std::string("LSAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+         "print_suppressions=0";
+}
+
 // A display number no X server on this machine answers.
 std::string UnservedDisplay() {
   for (int n = 250; n < 400; ++n) {
@@ -129,9 +138,12 @@ TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
   };
   const std::string unserved = UnservedDisplay();
   const std::vector<Case> cases = {
-      {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}, "DISPLAY is not set"},
-      {"a display no server answers", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=" + unserved}, unserved},
-      {"X11 asked for, no server", {"WAYLAND_DISPLAY"}, {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11"}, unserved},
+      {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {QuietLeakChecker()},
+       "DISPLAY is not set"},
+      {"a display no server answers", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+       {"DISPLAY=" + unserved, QuietLeakChecker()}, unserved},
+      {"X11 asked for, no server", {"WAYLAND_DISPLAY"},
+       {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11", QuietLeakChecker()}, unserved},
   };
   TempDir home, out;
   for (const Case& c : cases) {
@@ -327,11 +339,14 @@ void TapWith(Display* d, KeySym modifier, KeySym key) {
   XFlush(d);
 }
 
-// Whether the window covers the whole screen.
-bool CoversScreen(Display* d, Window w) {
-  XWindowAttributes a{};
-  return XGetWindowAttributes(d, w, &a) && a.width == DisplayWidth(d, DefaultScreen(d)) &&
-         a.height == DisplayHeight(d, DefaultScreen(d));
+// Whether the window asks to keep its size. A captioned window of the
+// player does; taken to full screen it no longer does, even where no
+// window manager is there to make it cover the screen.
+bool KeepsItsSize(Display* d, Window w) {
+  XSizeHints hints{};
+  long supplied = 0;
+  return XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+         hints.min_width == hints.max_width && hints.min_height == hints.max_height;
 }
 
 // A run that went to full screen (Alt+Enter) and was quit (Alt+F4) ends
@@ -351,7 +366,7 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
 
   TempDir home, out;
   const auto errFile = out.path() / "stderr.txt";
-  const pid_t pid = SpawnPlayer(home.path(), {}, {}, errFile);
+  const pid_t pid = SpawnPlayer(home.path(), {}, {QuietLeakChecker()}, errFile);
   ASSERT_GT(pid, 0);
   int status = 0;
   Window w = 0;
@@ -367,15 +382,17 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   XFlush(d);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
+  ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
+  // One tap: a second one would switch back.
+  TapWith(d, XK_Alt_L, XK_Return);
   bool fullScreen = false;
-  for (int attempt = 0; attempt < 5 && !fullScreen; ++attempt) {
-    TapWith(d, XK_Alt_L, XK_Return);
-    for (int i = 0; i < 40 && !fullScreen; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      fullScreen = CoversScreen(d, w);
-    }
+  for (int i = 0; i < 150 && !fullScreen; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fullScreen = !KeepsItsSize(d, w);
   }
-  EXPECT_TRUE(fullScreen) << "Alt+Enter did not take the window to full screen";
+  ASSERT_TRUE(fullScreen) << "Alt+Enter did not take the window to full screen";
+  // Frames in full screen before quitting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
   bool ended = false;
   for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
