@@ -10,6 +10,7 @@
 #include "TexString.h"
 #include "WndProc.h"
 #include "Shell.h"
+#include "StartupCheck.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool CreateAppWindow(const std::wstring& name, CGame& game, HICON icon, HICON ic
     } else {
       SetForegroundWindow(other);
     }
+    plat::NoteStartupFailure("another copy of this game is already running");
     return false;
   }
 

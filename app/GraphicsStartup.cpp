@@ -5,6 +5,7 @@
 #include "Pac.h"
 #include "SoundCommands.h"
 #include "LibLoader.h"
+#include "StartupCheck.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ using CreateEx = HRESULT (*)(UINT, IDirect3D9Ex**);
 
 bool InitGraphics(const std::wstring& folderName) {
   LogFolderName() = folderName;
-  if (!ResPac.Load(ResPacName)) return false;
+  if (!ResPac.Load(ResPacName)) {
+    plat::NoteStartupFailure("Res.pac cannot be read");
+    return false;
+  }
   LibraryHolder library(LoadLibraryW(L"d3d9.dll"));
   if (!library.get()) return false;
   if (auto create = reinterpret_cast<CreateEx>(GetProcAddress(library.get(), "Direct3DCreate9Ex"))) {
@@ -42,5 +46,9 @@ bool InitGraphics(const std::wstring& folderName) {
     D3DObject = Direct3DCreate9(0x80000020);
     if (!D3DObject) return false;
   }
-  return StartAudio();
+  if (!StartAudio()) {
+    plat::NoteStartupFailure("the audio thread cannot be started");
+    return false;
+  }
+  return true;
 }

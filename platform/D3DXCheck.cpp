@@ -3,6 +3,8 @@
 #include <atomic>
 #include <dlfcn.h>
 
+#include "StartupCheck.h"
+
 namespace {
 std::atomic<bool> g_forceMissing{false};
 }
@@ -12,7 +14,10 @@ BOOL D3DXCheckVersion(UINT /*d3dSdkVersion*/, UINT d3dxSdkVersion) {
   // The device layer draws with OpenGL; without the library nothing can run.
   void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!gl) gl = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!gl) return FALSE;
+  if (!gl) {
+    plat::NoteStartupFailure("the OpenGL library (libGL.so.1) cannot be loaded");
+    return FALSE;
+  }
   dlclose(gl);
   return TRUE;
 }

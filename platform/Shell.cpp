@@ -1,10 +1,15 @@
 #include "Shell.h"
+#include "StartupCheck.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string_view>
+#include <type_traits>
 #include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,8 +23,23 @@
 extern char** environ;
 
 namespace {
+// Objects destroyed at exit (the game's device among them) still set the
+// last error after the thread's own destructors have run, so its text lives
+// in storage that has no destructor. Longer texts are cut short.
+constexpr std::size_t kLastErrorTextMax = 1024;
 thread_local DWORD t_lastError = 0;
-thread_local std::wstring t_lastErrorText;
+thread_local std::size_t t_lastErrorLength = 0;
+thread_local wchar_t t_lastErrorText[kLastErrorTextMax];
+static_assert(std::is_trivially_destructible_v<decltype(t_lastErrorText)>);
+
+void StoreLastErrorText(std::wstring_view text) {
+  t_lastErrorLength = std::min(text.size(), kLastErrorTextMax);
+  std::wmemcpy(t_lastErrorText, text.data(), t_lastErrorLength);
+}
+
+// Read back when start-up ends, possibly as late as exit: no destructor.
+std::mutex g_failureMutex;
+char g_startupFailure[512];
 
 std::mutex g_hookMutex;
 std::function<int(const std::wstring&, UINT)> g_messageBoxHook;
@@ -122,7 +142,7 @@ BOOL DeleteFileW(const wchar_t* path) {
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD code) {
   t_lastError = code;
-  t_lastErrorText.clear();
+  t_lastErrorLength = 0;
 }
 
 namespace plat {
@@ -130,17 +150,31 @@ void SetLastErrorFromErrno(int err) {
   char buf[256];
   const char* msg = strerror_r(err, buf, sizeof buf);
   t_lastError = static_cast<DWORD>(err);
-  t_lastErrorText = Utf8ToWide(msg ? msg : "");
+  StoreLastErrorText(Utf8ToWide(msg ? msg : ""));
 }
 void SetLastErrorText(DWORD code, const std::wstring& text) {
   t_lastError = code;
-  t_lastErrorText = text;
+  StoreLastErrorText(text);
 }
 std::wstring LastErrorText() {
-  if (!t_lastErrorText.empty() || t_lastError == 0) return t_lastErrorText;
+  if (t_lastErrorLength > 0 || t_lastError == 0) return std::wstring(t_lastErrorText, t_lastErrorLength);
   char buf[256];
   const char* msg = strerror_r(static_cast<int>(t_lastError), buf, sizeof buf);
   return Utf8ToWide(msg ? msg : "");
+}
+
+void NoteStartupFailure(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(g_failureMutex);
+  if (g_startupFailure[0] || reason.empty()) return;
+  std::size_t n = std::min(reason.size(), sizeof g_startupFailure - 1);
+  std::memcpy(g_startupFailure, reason.data(), n);
+  g_startupFailure[n] = '\0';
+  // One line on standard error.
+  std::replace(g_startupFailure, g_startupFailure + n, '\n', ' ');
+}
+std::string StartupFailure() {
+  std::lock_guard<std::mutex> lock(g_failureMutex);
+  return g_startupFailure;
 }
 
 void SetMessageBoxHook(std::function<int(const std::wstring&, UINT)> hook) {

@@ -4,12 +4,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 
 #include "WindowInternal.h"
 #include "Shell.h"
+#include "StartupCheck.h"
 #include "Text.h"
 
 namespace plat::window_detail {
@@ -60,7 +62,7 @@ const bool g_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 bool EnsureVideo() {
   static bool ready = false;
   if (ready) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!plat::StartVideo()) {
     SdlError();
     return false;
   }
@@ -82,6 +84,92 @@ bool EnsureVideo() {
 }  // namespace plat::window_detail
 
 using namespace plat::window_detail;
+
+namespace {
+
+bool IsHeadlessDriver(const char* name) {
+  return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+                  SDL_strcasecmp(name, "evdev") == 0);
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool DriverRequested(const char* name) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint || !name) return false;
+  const std::size_t length = std::strlen(name);
+  for (const char* p = hint; *p;) {
+    const char* end = std::strchr(p, ',');
+    const std::size_t n = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (n == length && SDL_strncasecmp(p, name, n) == 0) return true;
+    if (!end) break;
+    p = end + 1;
+  }
+  return false;
+}
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// A Wayland compositor can only be reached through the runtime folder or an
+// absolute socket path; trying without either only gets the Wayland
+// library's own complaint on standard error.
+bool WaylandReachable() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return Set("XDG_RUNTIME_DIR") || (socket && socket[0] == '/');
+}
+
+// The drivers SDL may try when nobody named one: every display driver it
+// has, never one that shows nothing.
+std::string DisplayDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || IsHeadlessDriver(name)) continue;
+    if (SDL_strcasecmp(name, "wayland") == 0 && !WaylandReachable()) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+std::string VideoFailure(const char* sdlError) {
+  std::string why;
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    why = "no display can be opened: DISPLAY is not set";
+  } else {
+    why = std::string("the display ") + std::getenv(Set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY") +
+          " cannot be opened";
+  }
+  if (sdlError && *sdlError) why += std::string(" (") + sdlError + ")";
+  return why;
+}
+
+}  // namespace
+
+bool plat::StartVideo() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool named = asked && *asked;
+  const std::string drivers = named ? std::string() : DisplayDrivers();
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!drivers.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
+    // SDL's text names the driver only when the user chose it.
+    plat::NoteStartupFailure(VideoFailure(named ? SDL_GetError() : nullptr));
+    return false;
+  }
+  // Should SDL still have fallen back to a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (IsHeadlessDriver(driver) && !DriverRequested(driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    plat::NoteStartupFailure(VideoFailure(nullptr));
+    SDL_SetError("%s", VideoFailure(nullptr).c_str());
+    return false;
+  }
+  return true;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "D3D9Impl.h"
+#include "StartupCheck.h"
 
 namespace plat::d3d9 {
 
@@ -64,9 +65,15 @@ HRESULT Device::Initialise(D3DPRESENT_PARAMETERS& pp) {
   ctx_->device = this;
   plat::SetGlContextAttributes();
   ctx_->gl = SDL_GL_CreateContext(window.get());
-  if (!ctx_->gl) return D3DERR_NOTAVAILABLE;
+  if (!ctx_->gl) {
+    plat::NoteStartupFailure(std::string("no OpenGL 3.3 core context can be made (") + SDL_GetError() + ")");
+    return D3DERR_NOTAVAILABLE;
+  }
   ctx_->alive = true;
-  if (!ctx_->f.Load() || !ctx_->MakeCurrent()) return D3DERR_NOTAVAILABLE;
+  if (!ctx_->f.Load() || !ctx_->MakeCurrent()) {
+    plat::NoteStartupFailure("the OpenGL device probe failed: the driver lacks OpenGL 3.3 functions");
+    return D3DERR_NOTAVAILABLE;
+  }
   // Presenting never waits for the display.
   SDL_GL_SetSwapInterval(0);
   if (!CreateGlObjects()) return D3DERR_NOTAVAILABLE;

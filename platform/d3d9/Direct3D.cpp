@@ -9,6 +9,7 @@
 #include "D3D9Impl.h"
 #include "LibLoader.h"
 #include "Shell.h"
+#include "StartupCheck.h"
 #include "Window.h"
 
 namespace plat::d3d9 {
@@ -288,10 +289,13 @@ bool LossResult(HRESULT hr) {
 
 UINT ProbeMaxTextureSize() {
   static UINT probed = [] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0u;
+    if (!plat::StartVideo()) return 0u;
     // Kept loaded for the process, as the window layer keeps it: SDL would
     // unload the driver with the probe's window otherwise.
-    if (SDL_GL_LoadLibrary(nullptr) != 0) return 0u;
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+      plat::NoteStartupFailure(std::string("the OpenGL library cannot be loaded (") + SDL_GetError() + ")");
+      return 0u;
+    }
     plat::SetGlContextAttributes();
     SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     UINT size = 0;
@@ -305,8 +309,14 @@ UINT ProbeMaxTextureSize() {
         size = static_cast<UINT>(std::clamp<GLint>(max, 0, 8192));
         SDL_GL_DeleteContext(c);
         if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
+        if (size == 0) plat::NoteStartupFailure("the OpenGL device probe failed: the driver reports no texture size");
+      } else {
+        plat::NoteStartupFailure(std::string("no OpenGL 3.3 core context can be made (") + SDL_GetError() + ")");
       }
       SDL_DestroyWindow(w);
+    } else {
+      plat::NoteStartupFailure(std::string("the OpenGL device probe failed: no window can be made (") +
+                               SDL_GetError() + ")");
     }
     // Video stays up for the process: shutting it down would unload the
     // OpenGL driver under objects the driver still owns.
@@ -581,6 +591,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!gl) gl = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!gl) {
+    plat::NoteStartupFailure("the OpenGL library (libGL.so.1) cannot be loaded");
     SetLastError(126);
     return nullptr;
   }

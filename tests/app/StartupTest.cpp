@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "Config.h"
@@ -67,8 +69,9 @@ TEST(GameId, MissingMemberFails) {
   EXPECT_FALSE(AgreeGameIds(txt, res, id, gameId));
 }
 
-// Runs the player in `dir` with its own per-user folder; returns the exit code.
-int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome) {
+// Runs the player in `dir` with its own per-user folder; returns the exit
+// code. Its standard error goes to `errFile` when one is given.
+int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome, const std::filesystem::path& errFile = {}) {
   std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome.string(), "HOME=" + dataHome.string(),
                                   "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LC_ALL=C.UTF-8"};
   // Sanitizer settings of the test run apply to the player too, except leak
@@ -87,6 +90,9 @@ int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  if (!errFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t pid = 0;
   int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -144,5 +150,45 @@ TEST(PlayerStartup, FontTallerThanTheScreenEndsWithALogLine) {
   std::string log = TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt");
   EXPECT_NE(log.find("config.txt: the font height"), std::string::npos) << log;
 }
+
+// Every start-up that fails tells why on standard error, in one line.
+struct FailureCase {
+  const char* name;
+  bool txt, res, id;
+  std::string config, resId;
+  std::string line;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartupFailureTest, SaysWhyInOneLine) {
+  const FailureCase& c = GetParam();
+  TempDir game, home, out;
+  if (c.txt) {
+    ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), TxtMembers("Demo\r\n", c.config)));
+  }
+  if (c.res) {
+    ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes(c.resId)}}));
+  }
+  if (c.id) {
+    ASSERT_TRUE(WritePacFile((game.path() / "ID.pac").string(), {{"ID\\id.txt", Bytes("Demo\r\n")}}));
+  }
+  const auto errFile = out.path() / "stderr.txt";
+  EXPECT_EQ(RunPlayer(game, home.path(), errFile), 0);
+  EXPECT_EQ(TempDir::ReadFile(errFile), c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"NoResPac", true, false, true, GoodConfig(), "Demo\r\n", "orvo: Res.pac cannot be read"},
+        FailureCase{"NoTxtPac", false, true, true, GoodConfig(), "Demo\r\n", "orvo: Txt.pac cannot be read"},
+        FailureCase{"NoIdPac", true, true, false, GoodConfig(), "Demo\r\n", "orvo: ID.pac cannot be read"},
+        FailureCase{"ShortConfiguration", true, true, true, "Demo\r\n800\r\n", "Demo\r\n",
+                    "orvo: Txt\\config.txt in Txt.pac is missing or not a valid configuration"},
+        FailureCase{"IdsDiffer", true, true, true, GoodConfig(), "Other\r\n",
+                    "orvo: the game ids of Txt.pac, Res.pac and ID.pac are missing or differ"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

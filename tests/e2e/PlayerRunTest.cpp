@@ -4,6 +4,7 @@
 // status 0.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #endif
 
@@ -28,15 +30,23 @@ extern char** environ;
 
 namespace {
 
-pid_t SpawnPlayer(const std::filesystem::path& home) {
+// The environment the player gets: this process's, with the per-user folder
+// and locale of the test, less the variables named in `unset`, plus `set`.
+// Its standard error goes to `errFile` when one is given.
+pid_t SpawnPlayer(const std::filesystem::path& home, const std::vector<std::string>& unset = {},
+                  const std::vector<std::string>& set = {}, const std::filesystem::path& errFile = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string var = *e;
     if (var.starts_with("XDG_DATA_HOME=") || var.starts_with("LC_ALL=")) continue;
-    env.push_back(var);
+    bool dropped = false;
+    for (const std::string& name : unset) dropped = dropped || var.starts_with(name + "=");
+    for (const std::string& value : set) dropped = dropped || var.starts_with(value.substr(0, value.find('=') + 1));
+    if (!dropped) env.push_back(var);
   }
   env.push_back("XDG_DATA_HOME=" + home.string());
   env.push_back("LC_ALL=C.UTF-8");
+  for (const std::string& value : set) env.push_back(value);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -45,10 +55,54 @@ pid_t SpawnPlayer(const std::filesystem::path& home) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, ORVO_DEMO_DIR);
+  if (!errFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Waits up to `ms` for the process to end; whether it did.
+bool WaitForExit(pid_t pid, int ms, int& status) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The leak checker's settings of the test, without its list of the
+// suppressions it used: what the player writes on standard error is then
+// its own (and any report of a fault).
+std::string QuietLeakChecker() {
+  const char* options = std::getenv("LSAN_OPTIONS");
+  return std::string("LSAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+         "print_suppressions=0";
+}
+
+// A display number no X server on this machine answers.
+std::string UnservedDisplay() {
+  for (int n = 250; n < 400; ++n) {
+    const std::string num = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + num) && !std::filesystem::exists("/tmp/.X" + num + "-lock")) {
+      return ":" + num;
+    }
+  }
+  return ":399";
 }
 
 TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
@@ -70,6 +124,59 @@ TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
     kill(pid, SIGTERM);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  }
+}
+
+// Where no display opens, the player must not fall back to a window nobody
+// sees: it says why on standard error and ends as a failed start-up, and
+// the next start with the same per-user folder is not refused.
+TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> unset, set;
+    std::string mentions;
+  };
+  const std::string unserved = UnservedDisplay();
+  const std::vector<Case> cases = {
+      {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {QuietLeakChecker()},
+       "DISPLAY is not set"},
+      {"a display no server answers", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+       {"DISPLAY=" + unserved, QuietLeakChecker()}, unserved},
+      {"X11 asked for, no server", {"WAYLAND_DISPLAY"},
+       {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11", QuietLeakChecker()}, unserved},
+  };
+  TempDir home, out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto errFile = out.path() / "stderr.txt";
+    const pid_t pid = SpawnPlayer(home.path(), c.unset, c.set, errFile);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    // Generous for a sanitized build on a busy machine; the fault was a
+    // process that never ended.
+    const bool ended = WaitForExit(pid, 20000, status);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the player kept running with no display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::vector<std::string> lines = Lines(TempDir::ReadFile(errFile));
+    ASSERT_EQ(lines.size(), 1u) << TempDir::ReadFile(errFile);
+    EXPECT_TRUE(lines[0].starts_with("orvo: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.mentions), std::string::npos) << lines[0];
+    EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
+  }
+
+  // The same per-user folder, the test's own display: the player runs.
+  const pid_t pid = SpawnPlayer(home.path());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  const bool ended = WaitForExit(pid, 2500, status);
+  EXPECT_FALSE(ended) << "the next start ended by itself, status " << status;
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
   }
 }
 
@@ -142,15 +249,6 @@ void SendCloseRequest(Display* d, Window w) {
   XFlush(d);
 }
 
-// Waits up to `ms` for the process to end; whether it did.
-bool WaitForExit(pid_t pid, int ms, int& status) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   // The display may refuse a connection for a moment while the previous
   // test's player disconnects.
@@ -220,6 +318,95 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   }
   ASSERT_TRUE(ended) << "the player did not end after Yes";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
+  XCloseDisplay(d);
+}
+
+// Holds the modifier and taps the key once. The game repeats a held key
+// every 100 ms, so the tap is shorter than that: one press, one action.
+void TapWith(Display* d, KeySym modifier, KeySym key) {
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
+  XFlush(d);
+  pause(150);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, CurrentTime);
+  XFlush(d);
+  pause(30);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
+  XFlush(d);
+  pause(150);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, CurrentTime);
+  XFlush(d);
+}
+
+// Whether the window asks to keep its size. A captioned window of the
+// player does; taken to full screen it no longer does, even where no
+// window manager is there to make it cover the screen.
+bool KeepsItsSize(Display* d, Window w) {
+  XSizeHints hints{};
+  long supplied = 0;
+  return XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+         hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
+
+// A run that went to full screen (Alt+Enter) and was quit (Alt+F4) ends
+// with status 0 and nothing on standard error: the objects destroyed at exit
+// (the device leaves full screen then) must not touch what is already gone.
+// The sanitized build reports any such use there.
+TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
+  Display* d = nullptr;
+  for (int i = 0; i < 50 && !d; ++i) {
+    d = XOpenDisplay(nullptr);
+    if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(d, nullptr) << "no X display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor));
+
+  TempDir home, out;
+  const auto errFile = out.path() / "stderr.txt";
+  const pid_t pid = SpawnPlayer(home.path(), {}, {QuietLeakChecker()}, errFile);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  Window w = 0;
+  for (int i = 0; i < 400 && !w; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
+    w = FindWindowOf(d, pid);
+  }
+  ASSERT_NE(w, 0u) << "the player showed no window";
+  // Without a window manager nothing gives the window the keyboard.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
+  // One tap: a second one would switch back.
+  TapWith(d, XK_Alt_L, XK_Return);
+  bool fullScreen = false;
+  for (int i = 0; i < 150 && !fullScreen; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fullScreen = !KeepsItsSize(d, w);
+  }
+  ASSERT_TRUE(fullScreen) << "Alt+Enter did not take the window to full screen";
+  // Frames in full screen before quitting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    TapWith(d, XK_Alt_L, XK_F4);
+    ended = WaitForExit(pid, 5000, status);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the player did not end on Alt+F4";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(TempDir::ReadFile(errFile), "");
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
 }
