@@ -106,9 +106,9 @@ void CTitle::Draw() {
   }
 
   if (QuitConfirmShown) {
-    quitDialog.Draw();
-    yesButton.Draw();
-    noButton.Draw();
+    quit.quitDialog.Draw();
+    quit.yesButton.Draw();
+    quit.noButton.Draw();
   }
 
   if (optionsPanelShown) DrawOptionsPanel();

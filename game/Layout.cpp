@@ -127,7 +127,7 @@ void PlaceThumbs(OptionsPanel& panel) {
 
 // The quit dialog and the mode indicator.
 void RefreshInterfaceQuads(CTitle& t) {
-  for (CQuad* q : {&t.quitDialog, &t.yesButton, &t.noButton}) {
+  for (CQuad* q : {&t.quit.quitDialog, &t.quit.yesButton, &t.quit.noButton}) {
     ApplyPanelSettings(*q, t.optionsPanel);
     q->Update();
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BacklogPage.h"
+#include "FloatPoint.h"
 #include "FlowFont.h"
 #include "Font.h"
 #include "Game.h"
@@ -18,13 +19,9 @@
 #include "OptionsPanel.h"
 #include "Overlays.h"
 #include "Quad.h"
+#include "QuitDialog.h"
 #include "ScriptRecords.h"
 #include "Tween.h"
-
-struct FloatPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
 
 // Small operations on the scene's quads and overlays, shared by its files.
 void SetDiffuse(CQuad& quad, D3DCOLOR colour);
@@ -231,11 +228,8 @@ class CTitle : public CScene {
   bool noFadeMode = false;
   bool buttonHovered = false;
   bool autoTimerArmed = false;
-  bool quitGlideStarted = false;
-  bool quitGlideDone = false;
   bool messageWindowDrag = false;
   bool optionsPanelShown = false;
-  Tween quitCursorGlide;
   Tween channelFade[3];
   std::int32_t clickedButton = -1;
   std::int32_t hoveredButton = -1;
@@ -255,7 +249,6 @@ class CTitle : public CScene {
   float thumbGrabToTop = 0.0f;
   FloatPoint windowOffset;
   FloatPoint windowOffsetLive;
-  FloatPoint yesButtonPos;
   std::vector<FloatPoint> layerPoints;
   float zoom = 1.0f;
   std::uint32_t autoTimerStart = 0;
@@ -263,8 +256,6 @@ class CTitle : public CScene {
   std::uint32_t buttonPressTime = 0;
   std::uint32_t pulseTimerStart = 0;
   bool pulseTimerArmed = false;
-  bool yesPressed = false;
-  bool noPressed = false;
   bool upPressed = false;
   bool downPressed = false;
   bool olderPressed = false;
@@ -297,9 +288,7 @@ class CTitle : public CScene {
   CQuad modeIndicator;
   CQuad olderPageButton;
   CQuad newerPageButton;
-  CQuad quitDialog;
-  CQuad yesButton;
-  CQuad noButton;
+  QuitDialog quit;
   Tween textPulse;
   bool textComplete = false;
   bool pulsePhase = false;

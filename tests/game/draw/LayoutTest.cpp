@@ -197,9 +197,9 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   expectPanel(b.fades.at(0)->quad, "fade");
   expectPanel(b.peepholes.at(0)->quad, "iris");
   expectPanel(b.cutIns.at(0)->quad, "cut-in");
-  expectPanel(title->quitDialog, "quit dialog");
-  expectPanel(title->yesButton, "yes");
-  expectPanel(title->noButton, "no");
+  expectPanel(title->quit.quitDialog, "quit dialog");
+  expectPanel(title->quit.yesButton, "yes");
+  expectPanel(title->quit.noButton, "no");
   expectPanel(title->modeIndicator, "mode indicator");
   expectPanel(*title->nameBox.quad, "name box");
   expectPanel(*caption->quad, "save caption");

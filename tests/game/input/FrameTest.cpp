@@ -114,12 +114,12 @@ TEST_F(FrameTest, AButtonHeldWhileTheQuitDialogClosesDoesNotAdvanceTheStory) {
   // Let the cursor glide onto Yes, then go to No.
   for (int i = 0; i < 20; ++i) Step();
   float c[8];
-  title->noButton.GetScreenCorners(c);
+  title->quit.noButton.GetScreenCorners(c);
   MoveCursor(static_cast<int>((c[0] + c[6]) / 2), static_cast<int>((c[1] + c[7]) / 2));
   Step();
   Down(VK_LBUTTON);
   Step();
-  ASSERT_TRUE(title->noPressed);
+  ASSERT_TRUE(title->quit.noPressed);
   Wait(100);
   Frame();
   EXPECT_FALSE(QuitConfirmShown);
@@ -146,7 +146,7 @@ TEST_F(FrameTest, WhileTheQuitDialogShowsNothingElseRuns) {
   EXPECT_EQ(title->currentBlock, 0);
   Tap(VK_ESCAPE);
   EXPECT_FALSE(QuitConfirmShown);
-  EXPECT_FALSE(title->quitGlideStarted);
+  EXPECT_FALSE(title->quit.quitGlideStarted);
 }
 
 // ---- Pending clicks ----------------------------------------------------------
