@@ -270,7 +270,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
 std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
   bool hasSlotButtons = false;
   std::int32_t highestSlot = 0;
-  float opacity = std::isfinite(windowOpacity) ? windowOpacity : 1.0f;
+  float opacity = std::isfinite(messageWindow.windowOpacity) ? messageWindow.windowOpacity : 1.0f;
   opacity = opacity < 0.0f ? 0.0f : (opacity > 1.0f ? 1.0f : opacity);
   const D3DCOLOR windowColour = static_cast<D3DCOLOR>(static_cast<int>(255.0f * opacity + 0.5f)) << 24 | 0x00FFFFFFu;
   const std::wstring& windowImage = GetMessageWindowImage();

@@ -20,7 +20,8 @@ constexpr float kByteToUnit = 0.003921569f;
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
-  if (optionsPanel.clickLatch || windowHidden || backlogOpen || messageWindowDrag || clickPending || exitAnimation)
+  if (optionsPanel.clickLatch || messageWindow.windowHidden || backlogOpen || messageWindow.messageWindowDrag ||
+      clickPending || exitAnimation)
     return;
   if (!IsBlockIndex(currentBlock)) return;
   buttonHovered = false;
@@ -45,7 +46,8 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
       ShowSkin(quad, q.pressedSkin);
     if (c == kCommandToggleNoFade && !noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
     if (((c == kCommandSkipUnread && skipUnread) || (c == kCommandSkipReadOnly && !skipUnread)) && hasArg1) ShowSkin(quad, q.argument1);
-    if (c == kCommandWindowOpacity && hasArg1 && windowOpacity == static_cast<float>(a) * kByteToUnit) ShowSkin(quad, q.argument1);
+    if (c == kCommandWindowOpacity && hasArg1 && messageWindow.windowOpacity == static_cast<float>(a) * kByteToUnit)
+      ShowSkin(quad, q.argument1);
   }
 
   const bool active = IsActive();
@@ -203,10 +205,11 @@ bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cu
     case kCommandReplayRange: return StartReplayRange(t, button, cursor);
     case kCommandPlayMusic: PlayMusic(t, button.argument1); return false;
     case kCommandOpenDocument: OpenDocument(button.argument1); return false;
-    case kCommandHideWindow: t.windowHidden = true; return false;
+    case kCommandHideWindow: t.messageWindow.windowHidden = true; return false;
     case kCommandToggleNoFade: t.noFadeMode = !t.noFadeMode; return false;
     case kCommandWindowOpacity:
-      t.windowOpacity = ReadFloat(button.argument2).value_or(t.windowOpacity) * kByteToUnit;
+      t.messageWindow.windowOpacity =
+          ReadFloat(button.argument2).value_or(t.messageWindow.windowOpacity) * kByteToUnit;
       return false;
     default: return false;  // kCommandNone, kCommandUnused
   }

@@ -29,7 +29,7 @@ void CTitle::Draw() {
   if (IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     const int windowIndex = WindowImageIndex();
-    const bool cutAtWindow = windowHidden || backlogOpen;
+    const bool cutAtWindow = messageWindow.windowHidden || backlogOpen;
 
     for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
       CQuad* quad = b.imageQuads[i].get();
@@ -53,7 +53,7 @@ void CTitle::Draw() {
         if (visible && cutAtWindow && isWindow) break;
       } else if (condition == kConditionHoverAnchor) {
         visible = false;
-        if (IsActive() && !windowHidden && !backlogOpen && !messageWindowDrag) {
+        if (IsActive() && !messageWindow.windowHidden && !backlogOpen && !messageWindow.messageWindowDrag) {
           const int anchor = FirstImageShowing(b, cmd->conditionRef);
           if (anchor >= 0) {
             const auto a = static_cast<std::size_t>(anchor);
@@ -67,7 +67,7 @@ void CTitle::Draw() {
 
       if (exitAnimation && atLayer) transitionFade.quad.Draw();
 
-      if (isWindow && !windowHidden && !backlogOpen && !b.messages.empty()) {
+      if (isWindow && !messageWindow.windowHidden && !backlogOpen && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
           if (font) font->Draw();
         }

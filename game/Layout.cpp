@@ -277,7 +277,7 @@ void StepOverlays(CTitle& t, ScriptBlock& b) {
 }  // namespace
 
 void CTitle::RefreshLayout() {
-  const FloatPoint off = windowOffsetLive;
+  const FloatPoint off = messageWindow.windowOffsetLive;
   // A scene without a valid current block still keeps its interface quads
   // current; the block's own objects are simply absent.
   ScriptBlock noBlock;

@@ -16,6 +16,7 @@
 #include "Font.h"
 #include "Game.h"
 #include "Key.h"
+#include "MessageWindow.h"
 #include "OptionsPanel.h"
 #include "Overlays.h"
 #include "Quad.h"
@@ -217,7 +218,6 @@ class CTitle : public CScene {
   std::int32_t newestBacklogPage = 0;
   float sliderGrabOffset = -1.0f;
   float sliderKnobWidth = -1.0f;
-  bool windowHidden = false;
   bool backlogOpen = false;
   bool autoMode = false;
   bool buttonTransition = false;
@@ -228,14 +228,13 @@ class CTitle : public CScene {
   bool noFadeMode = false;
   bool buttonHovered = false;
   bool autoTimerArmed = false;
-  bool messageWindowDrag = false;
   bool optionsPanelShown = false;
   Tween channelFade[3];
   std::int32_t clickedButton = -1;
   std::int32_t hoveredButton = -1;
   float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
-  float windowOpacity = kDefaultWindowOpacity;
+  MessageWindow messageWindow;
   std::uint32_t textDelay;
   std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
@@ -247,10 +246,7 @@ class CTitle : public CScene {
   FloatPoint dragAnchor;
   float thumbGrabToBottom = 0.0f;
   float thumbGrabToTop = 0.0f;
-  FloatPoint windowOffset;
-  FloatPoint windowOffsetLive;
   std::vector<FloatPoint> layerPoints;
-  float zoom = 1.0f;
   std::uint32_t autoTimerStart = 0;
   std::uint32_t pressTime = 0;
   std::uint32_t buttonPressTime = 0;

@@ -48,7 +48,7 @@ void ApplyZoomMatrices(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   const float px = std::clamp(cursor.x / scale.x, 0.0f, static_cast<float>(ScreenWidth));
   const float py = std::clamp(cursor.y / scale.y, 0.0f, static_cast<float>(ScreenHeight));
   float m[16];
-  ZoomAboutPoint(t.zoom, px, py, m);
+  ZoomAboutPoint(t.messageWindow.zoom, px, py, m);
   auto& quads = t.Current().imageQuads;
   const std::size_t end = QuadsBelowWindow(t);
   for (std::size_t i = 0; i < end; ++i) {
@@ -69,17 +69,18 @@ bool PlaceWindowImage(CTitle& t, FloatPoint shift, FloatPoint scale) {
   const std::size_t i = static_cast<std::size_t>(index);
   if (i >= b.images.size() || !b.imageQuads[i]) return true;
   const QuadCmd& cmd = b.images[i];
+  MessageWindow& window = t.messageWindow;
   float c[8];
   b.imageQuads[i]->GetScreenCorners(c);
   const float w = (c[2] - c[0]) / scale.x;
   const float h = (c[5] - c[1]) / scale.y;
-  float x = cmd.x + t.windowOffset.x + shift.x;
-  float y = cmd.y + t.windowOffset.y + shift.y;
+  float x = cmd.x + window.windowOffset.x + shift.x;
+  float y = cmd.y + window.windowOffset.y + shift.y;
   x = std::max(x, 0.0f);
   x = std::min(x, static_cast<float>(ScreenWidth) - w);
   y = std::max(y, 0.0f);
   y = std::min(y, static_cast<float>(ScreenHeight) - h);
-  t.windowOffsetLive = FloatPoint{x - cmd.x, y - cmd.y};
+  window.windowOffsetLive = FloatPoint{x - cmd.x, y - cmd.y};
   return true;
 }
 
@@ -178,7 +179,8 @@ bool PanelAndQuitDialog(CTitle& t, FloatPoint cursor) {
 // The middle button over the message window starts its drag; a second press
 // ends it.
 void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
-  if (CTitle::IsActive() && !t.messageWindowDrag) {
+  MessageWindow& w = t.messageWindow;
+  if (CTitle::IsActive() && !w.messageWindowDrag) {
     const ScriptBlock& b = t.Current();
     const std::wstring& window = GetMessageWindowImage();
     bool over = false;
@@ -187,22 +189,23 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
       over = true;
       t.optionsPanel.middleButtonGuard = timeGetTime();
       if (Edge(t, kKeyMiddle)) {
-        t.messageWindowDrag = true;
-        t.dragAnchor = cursor;
+        w.messageWindowDrag = true;
+        w.dragAnchor = cursor;
         break;
       }
     }
     if (!over) t.optionsPanel.middleButtonGuard = 0;
   }
-  if (t.messageWindowDrag && Edge(t, kKeyMiddle)) {
+  if (w.messageWindowDrag && Edge(t, kKeyMiddle)) {
     CTitle::ShowSystemCursor(IDC_ARROW);
-    t.messageWindowDrag = false;
-    t.windowOffset = t.windowOffsetLive;
+    w.messageWindowDrag = false;
+    w.windowOffset = w.windowOffsetLive;
   }
 }
 
 void ArrowKeyMove(CTitle& t, FloatPoint scale) {
-  if (!CTitle::IsActive() || t.messageWindowDrag) return;
+  MessageWindow& w = t.messageWindow;
+  if (!CTitle::IsActive() || w.messageWindowDrag) return;
   FloatPoint step{};
   if (Repeated(t, kKeyUp)) {
     step.y = -kWindowStep;
@@ -213,27 +216,28 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
   } else if (Repeated(t, kKeyArrowRight)) {
     step.x = kWindowStep;
   }
-  if (PlaceWindowImage(t, step, scale)) t.windowOffset = t.windowOffsetLive;
+  if (PlaceWindowImage(t, step, scale)) w.windowOffset = w.windowOffsetLive;
 }
 
 // Hiding the message window, opening the backlog, moving and dragging the
 // window, while the block has text and no exit animation runs.
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (!HasMessages(t) || t.exitAnimation) return;
-  if (!t.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
+  MessageWindow& w = t.messageWindow;
+  if (!t.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
-      t.windowHidden = true;
+      w.windowHidden = true;
       t.skipMode = false;
     }
   }
-  if (!t.windowHidden && !t.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
+  if (!w.windowHidden && !t.backlogOpen && !w.messageWindowDrag && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
       t.backlogOpen = true;
       t.skipMode = false;
     }
   }
-  if (t.backlogOpen || t.windowHidden) return;
+  if (t.backlogOpen || w.windowHidden) return;
   ArrowKeyMove(t, scale);
   MiddleButtonDrag(t, cursor);
 }
@@ -241,19 +245,20 @@ void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
 // With the window hidden the wheel and Up/Down zoom; Space or the right
 // button brings the window back.
 void HiddenWindowView(CTitle& t) {
-  if (!t.windowHidden) return;
+  MessageWindow& w = t.messageWindow;
+  if (!w.windowHidden) return;
   if (CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) {
-      if (t.zoom < kZoomMax) t.zoom = std::min(t.zoom + kZoomStep, kZoomMax);
+      if (w.zoom < kZoomMax) w.zoom = std::min(w.zoom + kZoomStep, kZoomMax);
     }
     if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) {
-      if (t.zoom > kZoomMin) t.zoom = std::max(t.zoom - kZoomStep, kZoomMin);
+      if (w.zoom > kZoomMin) w.zoom = std::max(w.zoom - kZoomStep, kZoomMin);
     }
   }
   if (Edge(t, kKeyRight) || Edge(t, kKeySpace)) {
     if (CTitle::IsActive()) {
-      t.zoom = kZoomMin;
-      t.windowHidden = false;
+      w.zoom = kZoomMin;
+      w.windowHidden = false;
     }
     ResetZoomMatrices(t);
   }
@@ -261,10 +266,11 @@ void HiddenWindowView(CTitle& t) {
 }
 
 void DragMessageWindow(CTitle& t, FloatPoint cursor, FloatPoint scale) {
-  if (!t.messageWindowDrag) return;
+  const MessageWindow& w = t.messageWindow;
+  if (!w.messageWindowDrag) return;
   CTitle::ShowSystemCursor(IDC_SIZEALL);
   MouseWheelDelta = 0;
-  PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, scale);
+  PlaceWindowImage(t, FloatPoint{cursor.x - w.dragAnchor.x, cursor.y - w.dragAnchor.y}, scale);
 }
 
 // F1 auto mode, F2 skip mode, F3 and F4 replay the effect and the voice.
@@ -281,7 +287,7 @@ void FunctionKeys(CTitle& t) {
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.sliderGrabbed) t.DragSettingSlider(cursor);
   if (t.backlogOpen) t.UpdateBacklog(cursor);
-  if (t.windowHidden) ApplyZoomMatrices(t, cursor, scale);
+  if (t.messageWindow.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
 }
@@ -304,7 +310,7 @@ void PressButton(CTitle& t) {
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
   const std::int32_t next = ReadInt32(t.Current().next).value_or(-1);
-  if (t.backlogOpen || t.windowHidden || t.messageWindowDrag) return true;
+  if (t.backlogOpen || t.messageWindow.windowHidden || t.messageWindow.messageWindowDrag) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
     t.AdvanceToNextBlock(cursor);

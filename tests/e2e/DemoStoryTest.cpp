@@ -286,24 +286,24 @@ TEST_F(DemoStory, KeysAndWheelPlayRouteB) {
   // Space hides the message window with everything on it and shows it again.
   player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
   player->Run(30);
-  EXPECT_TRUE(t.windowHidden);
+  EXPECT_TRUE(t.messageWindow.windowHidden);
   EXPECT_GT(BackgroundShare(player->Capture(), "bg01.png", {}), 0.995f);
   player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
   player->Run(30);
-  EXPECT_FALSE(t.windowHidden);
+  EXPECT_FALSE(t.messageWindow.windowHidden);
   // The arrow keys move the window, and its text and menu buttons with it.
   Complete(true);
   const Screen placed = player->Capture();
   player->Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
   player->Run(30);
-  EXPECT_EQ(t.windowOffset.y, 16.0f);
+  EXPECT_EQ(t.messageWindow.windowOffset.y, 16.0f);
   const Screen moved = player->Capture();
   for (auto [x, y] : {std::pair{400, 430}, {60, 472}, {532, 398}}) {
     EXPECT_LE(ColourDistance(moved.At(x, y + 16), placed.At(x, y)), 8) << x << "," << y;
   }
   player->Key(SDL_SCANCODE_UP, SDLK_UP);
   player->Run(30);
-  EXPECT_EQ(t.windowOffset.y, 0.0f);
+  EXPECT_EQ(t.messageWindow.windowOffset.y, 0.0f);
 
   // Then the story, by Page Down and the wheel.
   ASSERT_TRUE(KeyOn(At(L"arrival")));

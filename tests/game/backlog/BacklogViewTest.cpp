@@ -260,7 +260,7 @@ TEST_F(BacklogView, VoiceReplayUnloadsThePreviousReplayAndClosingUnloadsIt) {
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"UnloadSound voice01.xwma"}));
   EXPECT_TRUE(title->replayedVoice.empty());
   EXPECT_EQ(Viewed().lines[0]->quad->diffuse[0], 0xFFFFFFFFu) << "closing restores the tints";
-  EXPECT_FALSE(title->windowHidden) << "the right button that closed the view does not also hide the window";
+  EXPECT_FALSE(title->messageWindow.windowHidden) << "the right button that closed the view does not also hide the window";
 }
 
 TEST_F(BacklogView, AJumpIconLeavesForItsBlockAHundredMillisecondsLater) {

@@ -302,7 +302,7 @@ TEST_P(WindowOpacity, TheMessageWindowImageTakesTheClampedOpacity) {
                     "\t[i] 0 0 chara01.png\n"
                     "\timg 0 0 bg01.png\n"
                     "}\n"));
-  title->windowOpacity = GetParam().opacity;
+  title->messageWindow.windowOpacity = GetParam().opacity;
   Go(1);
   const ScriptBlock& b = Current();
   EXPECT_EQ(Diffuse(*b.imageQuads[0]), GetParam().colour);

@@ -62,7 +62,7 @@ TEST_F(DrawTest, HiddenWindowAndBacklogCutTheImagesAtTheWindowImage) {
   };
   for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backlog " << c.backlog);
-    title->windowHidden = c.hidden;
+    title->messageWindow.windowHidden = c.hidden;
     title->backlogOpen = c.backlog;
     title->skipMode = true;
     const NameList names = DrawnNames();
@@ -81,7 +81,7 @@ TEST_F(DrawTest, OnlyTheFirstWindowImageCutsTheHiddenView) {
   RevealAll();
   // Text sits over the first window image only.
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "window.png", "H", "i", "window.png"}));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png"}));
 }
 
@@ -90,7 +90,7 @@ TEST_F(DrawTest, BlockWithoutWindowImageDrawsItsImagesButNoText) {
   RevealAll();
   title->autoMode = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
 }
 
@@ -114,7 +114,7 @@ TEST_F(DrawTest, ConditionKindZeroWindowImageStillCutsTheHiddenView) {
       "\timg 20 420 window.png -1 -1 -1 -1 -1 -1 0 start\n"
       "\timg 400 50 chara02.png\n"
       "}\n"));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   // Unread: the window image is merely not drawn, the walk goes on.
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara02.png"}));
   title->unlockedBlocks.insert(0);
@@ -152,14 +152,14 @@ TEST_F(DrawTest, ConditionKindOneIsOffWhileHiddenDraggingOrInactive) {
   MoveCursor(200, 200);
   ASSERT_EQ(Count(DrawnNames(), "chara02.png"), 1);
 
-  title->messageWindowDrag = true;
+  title->messageWindow.messageWindowDrag = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
-  title->messageWindowDrag = false;
+  title->messageWindow.messageWindowDrag = false;
 
   // No window image in this block, so nothing else is cut.
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
-  title->windowHidden = false;
+  title->messageWindow.windowHidden = false;
   title->backlogOpen = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
   title->backlogOpen = false;

@@ -46,7 +46,7 @@ TEST_F(LayoutTest, ObjectsOfTheMessageWindowFollowItsOffset) {
   };
   for (const Case c : {Case{0, 0}, Case{15, -40}, Case{-20.5f, -300}}) {
     SCOPED_TRACE(testing::Message() << "offset " << c.dx << "," << c.dy);
-    title->windowOffsetLive = FloatPoint{c.dx, c.dy};
+    title->messageWindow.windowOffsetLive = FloatPoint{c.dx, c.dy};
     title->RefreshLayout();
     title->RefreshLayout();  // the indicator's new place is drawn from the next refresh
     ExpectAt(Image(0), 0, 0, "background");

@@ -157,12 +157,12 @@ TEST_F(ButtonTest, EachCommandCode) {
        }},
       {"-19 document", "-19", "docs/readme.txt", "-1", none,
        [](CTitle&, ButtonTest& f) { EXPECT_EQ(f.Shells(), (std::vector<std::string>{"docs/readme.txt"})); }},
-      {"-21 hide", "-21", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.windowHidden); }},
+      {"-21 hide", "-21", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.messageWindow.windowHidden); }},
       {"-22 no fade", "-22", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.noFadeMode); }},
       {"-23 opacity", "-23", "-1", "128", none,
-       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.windowOpacity, 128.0f * kByteToUnit); }},
-      {"-23 without a number", "-23", "-1", "-1", [](CTitle& t) { t.windowOpacity = 0.5f; },
-       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.windowOpacity, 0.5f * kByteToUnit); }},
+       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.messageWindow.windowOpacity, 128.0f * kByteToUnit); }},
+      {"-23 without a number", "-23", "-1", "-1", [](CTitle& t) { t.messageWindow.windowOpacity = 0.5f; },
+       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.messageWindow.windowOpacity, 0.5f * kByteToUnit); }},
   };
   for (const CommandRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -228,7 +228,7 @@ TEST_F(ButtonTest, AReplayRangeThatNamesNoBlockIsRefused) {
 
 TEST_F(ButtonTest, AnOpacityButtonShowsItsSkinAfterItWasClicked) {
   ASSERT_TRUE(StartAtMenu(MenuScript("-23", "choiceB1.png", "255")));
-  title->windowOpacity = 0.5f;
+  title->messageWindow.windowOpacity = 0.5f;
   Step();
   EXPECT_EQ(TextureOf(0), "choiceA1.png");
   ClickMenuButton();
@@ -266,9 +266,9 @@ TEST_F(ButtonTest, SelectedSkins) {
       {"-12 skip read only", "-12", "-1", none, "choiceA1.png"},
       {"-13 skip read only", "-13", "-1", none, "choiceB1.png"},
       {"-13 skip unread", "-13", "-1", [](CTitle& t) { t.skipUnread = true; }, "choiceA1.png"},
-      {"-23 at 255", "-23", "255", [](CTitle& t) { t.windowOpacity = 255.0f * kByteToUnit; }, "choiceB1.png"},
-      {"-23 at 128", "-23", "128", [](CTitle& t) { t.windowOpacity = 128.0f * kByteToUnit; }, "choiceB1.png"},
-      {"-23 elsewhere", "-23", "255", [](CTitle& t) { t.windowOpacity = 0.5f; }, "choiceA1.png"},
+      {"-23 at 255", "-23", "255", [](CTitle& t) { t.messageWindow.windowOpacity = 255.0f * kByteToUnit; }, "choiceB1.png"},
+      {"-23 at 128", "-23", "128", [](CTitle& t) { t.messageWindow.windowOpacity = 128.0f * kByteToUnit; }, "choiceB1.png"},
+      {"-23 elsewhere", "-23", "255", [](CTitle& t) { t.messageWindow.windowOpacity = 0.5f; }, "choiceA1.png"},
       {"-9 grabbed", "-9", "1", grab(kSliderVolume, 1), "choiceA3.png"},
       {"-9 other channel grabbed", "-9", "1", grab(kSliderVolume, 0), "choiceA1.png"},
       {"-9 not grabbed", "-9", "1", none, "choiceA1.png"},

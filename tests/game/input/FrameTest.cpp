@@ -88,23 +88,23 @@ TEST_F(FrameTest, SpaceHidesTheWindowAndTheSamePressDoesNotShowItAgain) {
     SCOPED_TRACE(vk);
     Down(vk);
     Step();
-    EXPECT_TRUE(title->windowHidden);
+    EXPECT_TRUE(title->messageWindow.windowHidden);
     EXPECT_FALSE(title->skipMode);
     Step();
-    EXPECT_TRUE(title->windowHidden) << "a held key is not a new press";
+    EXPECT_TRUE(title->messageWindow.windowHidden) << "a held key is not a new press";
     Up(vk);
     Step();
-    EXPECT_TRUE(title->windowHidden);
+    EXPECT_TRUE(title->messageWindow.windowHidden);
 
     Tap(vk);
-    EXPECT_FALSE(title->windowHidden);
+    EXPECT_FALSE(title->messageWindow.windowHidden);
   }
 }
 
 TEST_F(FrameTest, SpaceDoesNothingInABlockWithoutText) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png"})));
   Tap(VK_SPACE);
-  EXPECT_FALSE(title->windowHidden);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
 }
 
 TEST_F(FrameTest, AButtonHeldWhileTheQuitDialogClosesDoesNotAdvanceTheStory) {
@@ -399,26 +399,26 @@ TEST_F(FrameTest, ZoomStepsByAQuarterBetweenOneAndEight) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {kZoomScene[0], kZoomScene[1], kZoomScene[2], kZoomScene[3]})));
   MoveCursor(400, 300);
   Tap(VK_SPACE);
-  ASSERT_TRUE(title->windowHidden);
+  ASSERT_TRUE(title->messageWindow.windowHidden);
   MouseWheelDelta = 120;
   Step();
-  EXPECT_FLOAT_EQ(title->zoom, 1.25f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.25f);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   // Up held: a quarter every 100 ms, nothing in between, never past 8.
   Down(VK_UP);
   Wait(100);
   Frame();
-  EXPECT_FLOAT_EQ(title->zoom, 1.5f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.5f);
   Wait(50);
   Frame();
-  EXPECT_FLOAT_EQ(title->zoom, 1.5f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.5f);
   for (int i = 0; i < 40; ++i) {
     Wait(100);
     Frame();
   }
   Up(VK_UP);
-  EXPECT_EQ(title->zoom, 8.0f);
+  EXPECT_EQ(title->messageWindow.zoom, 8.0f);
   // Only the pictures below the message window are magnified, about the cursor.
   EXPECT_EQ(QuadAt(0).matrix[0], 8.0f);
   EXPECT_EQ(QuadAt(0).matrix[12], 400.0f - 400.0f * 8.0f);
@@ -428,20 +428,20 @@ TEST_F(FrameTest, ZoomStepsByAQuarterBetweenOneAndEight) {
 
   MouseWheelDelta = -120;
   Step();
-  EXPECT_FLOAT_EQ(title->zoom, 7.75f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 7.75f);
   Down(VK_DOWN);
   for (int i = 0; i < 40; ++i) {
     Wait(100);
     Frame();
   }
   Up(VK_DOWN);
-  EXPECT_EQ(title->zoom, 1.0f);
+  EXPECT_EQ(title->messageWindow.zoom, 1.0f);
 
-  title->zoom = 3.0f;
+  title->messageWindow.zoom = 3.0f;
   Step();
   Tap(VK_RBUTTON);
-  EXPECT_FALSE(title->windowHidden);
-  EXPECT_EQ(title->zoom, 1.0f);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
+  EXPECT_EQ(title->messageWindow.zoom, 1.0f);
   EXPECT_EQ(QuadAt(0).matrix[0], 1.0f);
   EXPECT_EQ(QuadAt(0).matrix[12], 0.0f);
 }
@@ -450,7 +450,7 @@ TEST_F(FrameTest, NothingAdvancesWhileTheWindowIsHidden) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello"}) + PlainBlocks(1, 2)));
   CompleteText();
   Tap(VK_SPACE);
-  ASSERT_TRUE(title->windowHidden);
+  ASSERT_TRUE(title->messageWindow.windowHidden);
   Tap(VK_LBUTTON);
   Tap(VK_CONTROL);
   Tap(VK_NEXT);
@@ -478,24 +478,24 @@ TEST_F(FrameTest, ArrowKeysMoveTheWindow16PixelsPerRepeatAndNeverPastTheEdges) {
     Down(c.vk);
     Wait(100);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x);
-    EXPECT_EQ(title->windowOffset.y, c.y);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.y);
     Wait(99);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x) << "less than 100 ms after the last repeat";
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x) << "less than 100 ms after the last repeat";
     Wait(1);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x2);
-    EXPECT_EQ(title->windowOffset.y, c.y2);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x2);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.y2);
     for (int i = 0; i < 40; ++i) {
       Wait(100);
       Frame();
     }
     Up(c.vk);
-    EXPECT_EQ(title->windowOffset.x, c.xEnd);
-    EXPECT_EQ(title->windowOffset.y, c.yEnd);
-    EXPECT_EQ(title->windowOffsetLive.x, c.xEnd);
-    EXPECT_EQ(title->windowOffsetLive.y, c.yEnd);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.xEnd);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.yEnd);
+    EXPECT_EQ(title->messageWindow.windowOffsetLive.x, c.xEnd);
+    EXPECT_EQ(title->messageWindow.windowOffsetLive.y, c.yEnd);
     Step();
   }
   // The layout follows the offset.
@@ -511,23 +511,23 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
   Step();
   EXPECT_EQ(title->optionsPanel.middleButtonGuard, Now()) << "over the window";
   Tap(VK_MBUTTON);
-  ASSERT_TRUE(title->messageWindowDrag);
-  EXPECT_EQ(title->dragAnchor.x, 400.0f);
-  EXPECT_EQ(title->dragAnchor.y, 500.0f);
+  ASSERT_TRUE(title->messageWindow.messageWindowDrag);
+  EXPECT_EQ(title->messageWindow.dragAnchor.x, 400.0f);
+  EXPECT_EQ(title->messageWindow.dragAnchor.y, 500.0f);
 
   MoveCursor(410, 450);
   Step();
   EXPECT_EQ(plat::CurrentCursorId(), 32646);  // IDC_SIZEALL
-  EXPECT_EQ(title->windowOffsetLive.x, 10.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, -50.0f);
-  EXPECT_EQ(title->windowOffset.x, 0.0f);
-  EXPECT_EQ(title->windowOffset.y, 0.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 10.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, -50.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.x, 0.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, 0.0f);
 
   // Past the edges the window stops at them.
   MoveCursor(790, 10);
   Step();
-  EXPECT_EQ(title->windowOffsetLive.x, 20.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, -420.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 20.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, -420.0f);
 
   // Nothing advances meanwhile; the second middle click commits.
   Tap(VK_LBUTTON);
@@ -535,10 +535,10 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
   Step();
   EXPECT_EQ(MouseWheelDelta, 0);
   Tap(VK_MBUTTON);
-  EXPECT_FALSE(title->messageWindowDrag);
+  EXPECT_FALSE(title->messageWindow.messageWindowDrag);
   EXPECT_EQ(plat::CurrentCursorId(), 32512);  // IDC_ARROW
-  EXPECT_EQ(title->windowOffset.x, 20.0f);
-  EXPECT_EQ(title->windowOffset.y, -420.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.x, 20.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, -420.0f);
 
   MoveCursor(5, 5);
   Step();
@@ -547,22 +547,22 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
 
 TEST_F(FrameTest, ABlockWithTextButNoWindowImageHasNothingToMove) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png", "msg Hello"})));
-  title->windowOffset = FloatPoint{5, 6};
-  title->windowOffsetLive = FloatPoint{5, 6};
+  title->messageWindow.windowOffset = FloatPoint{5, 6};
+  title->messageWindow.windowOffsetLive = FloatPoint{5, 6};
   Down(VK_UP);
   Step();
   Up(VK_UP);
   Step();
-  EXPECT_EQ(title->windowOffset.y, 6.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, 6.0f);
   MoveCursor(400, 500);
   Tap(VK_MBUTTON);
-  EXPECT_FALSE(title->messageWindowDrag);
+  EXPECT_FALSE(title->messageWindow.messageWindowDrag);
   // A drag that outlived its window image moves nothing.
-  title->messageWindowDrag = true;
-  title->dragAnchor = FloatPoint{0, 0};
+  title->messageWindow.messageWindowDrag = true;
+  title->messageWindow.dragAnchor = FloatPoint{0, 0};
   Step();
-  EXPECT_EQ(title->windowOffsetLive.x, 5.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, 6.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 5.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, 6.0f);
 }
 
 // ---- Texture rebuild -----------------------------------------------------------
