@@ -224,7 +224,7 @@ void CTitle::BuildMessageText(ScriptBlock& b, CDevice* device) {
   text->device = device;
   if (text->Create(keys.data(), keys.size())) text->StartReveal(textDelay);
   text->Layout(TextOffsetX, TextOffsetY, CharsPerLine);
-  if (noFadeMode) {
+  if (modes.noFadeMode) {
     text->StartFade(TextColor, TextColor, 0);
   } else {
     text->StartFade(0xFFFFFFFFu - TextColor, TextColor, textDelay + 400);

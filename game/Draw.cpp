@@ -71,7 +71,7 @@ void CTitle::Draw() {
         for (const auto& font : b.flowFonts) {
           if (font) font->Draw();
         }
-        if (autoMode || skipMode || optionsPanel.listPlay) modeIndicator.Draw();
+        if (modes.autoMode || modes.skipMode || optionsPanel.listPlay) modeIndicator.Draw();
         if (nameBox.quad && !nameBox.quad->textureName.empty()) nameBox.quad->Draw();
       }
     }

@@ -265,7 +265,7 @@ bool CTitle::HandleAdvance() {
 
   // A text still appearing is shown whole, in its colour, and that is all
   // this advance does.
-  if (!buttonTransition) {
+  if (!buttons.buttonTransition) {
     bool completed = false;
     for (const auto& font : b.flowFonts) {
       if (!font || TextFinished(*font)) continue;
@@ -277,11 +277,11 @@ bool CTitle::HandleAdvance() {
     if (completed) return true;
   }
 
-  if (!b.transition && !buttonTransition) return false;
+  if (!b.transition && !buttons.buttonTransition) return false;
   // The animation starts once per block; then every call asks whether it
   // still runs.
   if (exitAnimation) return AnimationBusy(*this, b);
-  if (noFadeMode) return false;
+  if (modes.noFadeMode) return false;
 
   if (!b.posImageQuads.empty()) TakeSnapshot(*this, b);
   StartFadingImages(*this, b);

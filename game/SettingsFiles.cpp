@@ -28,8 +28,8 @@ SettingsRecord SettingsOf(const CTitle& t) {
   }
   r.textDelay = t.textDelay;
   r.autoWait = t.autoWait;
-  r.noFadeMode = t.noFadeMode;
-  r.skipUnread = t.skipUnread;
+  r.noFadeMode = t.modes.noFadeMode;
+  r.skipUnread = t.modes.skipUnread;
   r.windowOpacity = t.messageWindow.windowOpacity;
   r.textDelayKnobX = t.textDelayKnobX;
   r.autoWaitKnobX = t.autoWaitKnobX;
@@ -61,8 +61,8 @@ void ApplySettings(CTitle& t, SettingsRecord r) {
   }
   t.textDelay = r.textDelay;
   t.autoWait = r.autoWait;
-  t.noFadeMode = r.noFadeMode;
-  t.skipUnread = r.skipUnread;
+  t.modes.noFadeMode = r.noFadeMode;
+  t.modes.skipUnread = r.skipUnread;
   t.messageWindow.windowOpacity = r.windowOpacity;
   t.textDelayKnobX = r.textDelayKnobX;
   t.autoWaitKnobX = r.autoWaitKnobX;

@@ -248,17 +248,17 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   if (currentBlock == T) replayOff();
 
   MouseWheelDelta = 0;
-  buttonHovered = false;
-  autoTimerArmed = false;
-  textComplete = false;
-  pulsePhase = false;
-  clickPending = false;
-  buttonTransition = false;
-  pulseTimerArmed = false;
+  buttons.buttonHovered = false;
+  modes.autoTimerArmed = false;
+  pulse.textComplete = false;
+  pulse.pulsePhase = false;
+  buttons.clickPending = false;
+  buttons.buttonTransition = false;
+  pulse.pulseTimerArmed = false;
   exitAnimation = false;
   // A grabbed block slider belonged to the block just left.
   sliderGrabbed = false;
-  textPulse = Tween();
+  pulse.textPulse = Tween();
   layerPoints.clear();
 
   BuildBlock();
@@ -272,8 +272,8 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
 }
 
 bool CTitle::SkipStep(FloatPoint cursor) {
-  if (!IsActive() || !skipMode) return false;
-  if (!skipUnread && !unlockedBlocks.count(currentBlock)) return false;
+  if (!IsActive() || !modes.skipMode) return false;
+  if (!modes.skipUnread && !unlockedBlocks.count(currentBlock)) return false;
   AdvanceToNextBlock(cursor);
   return true;
 }

@@ -11,17 +11,20 @@
 #include <vector>
 
 #include "BacklogPage.h"
+#include "BlockButtons.h"
 #include "FloatPoint.h"
 #include "FlowFont.h"
 #include "Font.h"
 #include "Game.h"
 #include "Key.h"
 #include "MessageWindow.h"
+#include "Modes.h"
 #include "OptionsPanel.h"
 #include "Overlays.h"
 #include "Quad.h"
 #include "QuitDialog.h"
 #include "ScriptRecords.h"
+#include "TextPulse.h"
 #include "Tween.h"
 
 // Small operations on the scene's quads and overlays, shared by its files.
@@ -172,10 +175,7 @@ class CTitle : public CScene {
   // without a record or without that condition always does).
   bool ReadConditionMet(const ScriptBlock& block, std::size_t i) const;
   // Skip mode and auto mode both off.
-  void ModesOff() {
-    skipMode = false;
-    autoMode = false;
-  }
+  void ModesOff() { modes.Off(); }
   ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
   const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
   // Index in the current block's images of the first quad showing the
@@ -219,19 +219,13 @@ class CTitle : public CScene {
   float sliderGrabOffset = -1.0f;
   float sliderKnobWidth = -1.0f;
   bool backlogOpen = false;
-  bool autoMode = false;
-  bool buttonTransition = false;
+  Modes modes;
   bool backlogThumbDrag = false;
   bool sliderGrabbed = false;
-  bool skipUnread = false;
   bool exitAnimation = false;
-  bool noFadeMode = false;
-  bool buttonHovered = false;
-  bool autoTimerArmed = false;
   bool optionsPanelShown = false;
   Tween channelFade[3];
-  std::int32_t clickedButton = -1;
-  std::int32_t hoveredButton = -1;
+  BlockButtons buttons;
   float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
   MessageWindow messageWindow;
@@ -247,21 +241,15 @@ class CTitle : public CScene {
   float thumbGrabToBottom = 0.0f;
   float thumbGrabToTop = 0.0f;
   std::vector<FloatPoint> layerPoints;
-  std::uint32_t autoTimerStart = 0;
   std::uint32_t pressTime = 0;
-  std::uint32_t buttonPressTime = 0;
-  std::uint32_t pulseTimerStart = 0;
-  bool pulseTimerArmed = false;
   bool upPressed = false;
   bool downPressed = false;
   bool olderPressed = false;
   bool newerPressed = false;
   bool voicePressed = false;
   bool jumpPressed = false;
-  bool skipMode = false;
   std::int32_t pressedJumpIcon = -1;
   std::int32_t pressedVoiceIcon = -1;
-  bool clickPending = false;
   std::uint32_t autoWait;
   std::vector<ImageSet> imageSets;
   std::vector<std::int32_t> loggedBlocks;
@@ -285,9 +273,7 @@ class CTitle : public CScene {
   CQuad olderPageButton;
   CQuad newerPageButton;
   QuitDialog quit;
-  Tween textPulse;
-  bool textComplete = false;
-  bool pulsePhase = false;
+  TextPulse pulse;
   std::vector<BacklogPage> backlogPages;
   CFont nameBox;
   float grabbedKnobX = -1.0f;

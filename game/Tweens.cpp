@@ -34,29 +34,30 @@ void CTitle::UpdateTweens() {
   ScriptBlock& b = Current();
 
   const DWORD now = timeGetTime();
-  if (!textComplete) {
+  if (!pulse.textComplete) {
     if (TextFinished(b)) {
-      textComplete = true;
-      pulseTimerStart = now;
-      pulseTimerArmed = true;
+      pulse.textComplete = true;
+      pulse.pulseTimerStart = now;
+      pulse.pulseTimerArmed = true;
     }
-  } else if (now - pulseTimerStart >= kPulseWaitMs) {
+  } else if (now - pulse.pulseTimerStart >= kPulseWaitMs) {
     float v[4];
     // The value before any new ramp starts: a ramp's clock begins at its
     // first evaluation, on the next frame.
-    const bool finished = textPulse.Evaluate(v);
+    const bool finished = pulse.textPulse.Evaluate(v);
     const float e = v[0];
     if (finished) {
-      if (!pulseTimerArmed) {
-        pulseTimerStart = now;
-        pulseTimerArmed = true;
-        pulsePhase = !pulsePhase;
+      if (!pulse.pulseTimerArmed) {
+        pulse.pulseTimerStart = now;
+        pulse.pulseTimerArmed = true;
+        pulse.pulsePhase = !pulse.pulsePhase;
       } else {
-        textPulse.StartScalar(kPulseRampMs, pulsePhase ? 255.0f : 0.0f, pulsePhase ? 0.0f : 255.0f);
-        pulseTimerArmed = false;
+        const bool falls = pulse.pulsePhase;
+        pulse.textPulse.StartScalar(kPulseRampMs, falls ? 255.0f : 0.0f, falls ? 0.0f : 255.0f);
+        pulse.pulseTimerArmed = false;
       }
     }
-    if (!noFadeMode && !autoMode && !skipMode) {
+    if (!modes.noFadeMode && !modes.autoMode && !modes.skipMode) {
       const float f = e * (1.0f / 255.0f);
       auto part = [f](std::uint32_t channel) {
         return static_cast<std::uint32_t>(TruncateToInt(static_cast<float>(255u - channel) * f));

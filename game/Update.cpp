@@ -104,8 +104,8 @@ void RebuildTextures(CTitle& t) {
 // Auto mode waits for the voice and the text, then for the auto
 // wait; skip mode moves on one block whenever nothing else did.
 void AutoAndSkip(CTitle& t, FloatPoint cursor) {
-  if (t.clickPending) return;
-  if (!CTitle::IsActive() || !t.autoMode) {
+  if (t.buttons.clickPending) return;
+  if (!CTitle::IsActive() || !t.modes.autoMode) {
     t.SkipStep(cursor);
     return;
   }
@@ -114,15 +114,15 @@ void AutoAndSkip(CTitle& t, FloatPoint cursor) {
     return;
   }
   if (!CTitle::TextFinished(t.Current())) {
-    if (!t.autoTimerArmed) {
+    if (!t.modes.autoTimerArmed) {
       t.SkipStep(cursor);
       return;
     }
-  } else if (!t.autoTimerArmed) {
-    t.autoTimerStart = timeGetTime();
-    t.autoTimerArmed = true;
+  } else if (!t.modes.autoTimerArmed) {
+    t.modes.autoTimerStart = timeGetTime();
+    t.modes.autoTimerArmed = true;
   }
-  if (timeGetTime() - t.autoTimerStart >= t.autoWait + 100) {
+  if (timeGetTime() - t.modes.autoTimerStart >= t.autoWait + 100) {
     AdvanceStory(t, cursor);
   } else {
     t.SkipStep(cursor);
@@ -227,14 +227,14 @@ void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (!t.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
       w.windowHidden = true;
-      t.skipMode = false;
+      t.modes.skipMode = false;
     }
   }
   if (!w.windowHidden && !t.backlogOpen && !w.messageWindowDrag && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
       t.backlogOpen = true;
-      t.skipMode = false;
+      t.modes.skipMode = false;
     }
   }
   if (t.backlogOpen || w.windowHidden) return;
@@ -278,8 +278,8 @@ void FunctionKeys(CTitle& t) {
   if (!HasMessages(t) || !CTitle::IsActive()) return;
   if (Edge(t, kKeyF3) && !t.channelSound[1].empty()) StartSound(t.channelSound[1]);
   if (Edge(t, kKeyF4) && !t.channelSound[2].empty()) StartSound(t.channelSound[2]);
-  if (Edge(t, kKeyF1)) t.autoMode = !t.autoMode;
-  if (Edge(t, kKeyF2)) t.skipMode = !t.skipMode;
+  if (Edge(t, kKeyF1)) t.modes.autoMode = !t.modes.autoMode;
+  if (Edge(t, kKeyF2)) t.modes.skipMode = !t.modes.skipMode;
 }
 
 // What follows the cursor: a grabbed slider, the backlog view, the zoom,
@@ -295,12 +295,13 @@ void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
 // A press on a hovered button shows its pressed skin; its command runs
 // 100 ms later.
 void PressButton(CTitle& t) {
-  t.clickPending = true;
-  t.buttonPressTime = timeGetTime();
-  t.clickedButton = t.hoveredButton;
-  const std::size_t i = static_cast<std::size_t>(t.clickedButton);
+  BlockButtons& buttons = t.buttons;
+  buttons.clickPending = true;
+  buttons.buttonPressTime = timeGetTime();
+  buttons.clickedButton = buttons.hoveredButton;
+  const std::size_t i = static_cast<std::size_t>(buttons.clickedButton);
   ScriptBlock& cur = t.Current();
-  if (t.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
+  if (buttons.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
       !cur.images[i].pressedSkin.empty()) {
     cur.imageQuads[i]->SetTexture(cur.images[i].pressedSkin);
     cur.imageQuads[i]->Update();
@@ -333,22 +334,23 @@ bool Advance(CTitle& t, FloatPoint cursor) {
     AdvanceStory(t, cursor);
     return true;
   }
+  const bool hovered = t.buttons.buttonHovered;
   // One press is offered to skip mode, then auto mode, then the story.
-  if (!t.buttonHovered && t.skipMode && Edge(t, kKeyLeft)) t.skipMode = false;
-  if (!t.buttonHovered && t.autoMode && Edge(t, kKeyLeft)) t.autoMode = false;
-  if (!t.buttonHovered && !t.optionsPanel.clickLatch && Edge(t, kKeyLeft)) {
+  if (!hovered && t.modes.skipMode && Edge(t, kKeyLeft)) t.modes.skipMode = false;
+  if (!hovered && t.modes.autoMode && Edge(t, kKeyLeft)) t.modes.autoMode = false;
+  if (!hovered && !t.optionsPanel.clickLatch && Edge(t, kKeyLeft)) {
     AdvanceStory(t, cursor);
     return true;
   }
-  if (t.buttonHovered && !t.optionsPanel.clickLatch && !t.clickPending && Edge(t, kKeyLeft)) PressButton(t);
+  if (hovered && !t.optionsPanel.clickLatch && !t.buttons.clickPending && Edge(t, kKeyLeft)) PressButton(t);
   return false;
 }
 
 // The pending click runs 100 ms after the press; true when its command
 // ended the frame.
 bool PendingClick(CTitle& t, FloatPoint cursor) {
-  if (!t.clickPending || timeGetTime() - t.buttonPressTime < kClickDelayMs) return false;
-  t.clickPending = false;
+  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kClickDelayMs) return false;
+  t.buttons.clickPending = false;
   return !t.exitAnimation && t.RunButtonCommand(cursor);
 }
 

@@ -43,7 +43,7 @@ TEST_F(BacklogView, TheOpeningNotchDoesNotScrollAndTheEndsBehave) {
   StartLongPage();
   EXPECT_EQ(Scroll(), 9) << "the notch that opened the view did not scroll it";
   EXPECT_EQ(MouseWheelDelta, 0);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   // Up the whole page by the wheel; at the top the wheel does nothing more.
   for (int i = 0; i < 12; ++i) {
     MouseWheelDelta = 120;

@@ -243,7 +243,7 @@ TEST_P(TextFade, GlyphsFadeFromTheComplementUnlessNoFadeMode) {
   std::vector<std::string> config = DemoConfig();
   config[titletest::kTextColor] = GetParam().textColour;
   ASSERT_TRUE(Start(StartHeader() + "}\n" + Header() + "\tmsg xyz\n}\n", config));
-  title->noFadeMode = GetParam().noFade;
+  title->modes.noFadeMode = GetParam().noFade;
   title->textDelay = 30;
   Go(1);
   CFlowFont& text = *Current().flowFonts[0];

@@ -39,7 +39,7 @@ TEST_F(DrawTest, NormalPlayPutsTextIndicatorAndNameRightAboveTheWindow) {
   RevealAll();
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png", "window.png", "H", "i", "Aoi", "chara02.png"}));
 
-  title->autoMode = true;
+  title->modes.autoMode = true;
   EXPECT_EQ(DrawnNames(),
             (NameList{"bg01.png", "chara01.png", "window.png", "H", "i", "Default\\auto.dds", "Aoi", "chara02.png"}));
 }
@@ -64,7 +64,7 @@ TEST_F(DrawTest, HiddenWindowAndBacklogCutTheImagesAtTheWindowImage) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backlog " << c.backlog);
     title->messageWindow.windowHidden = c.hidden;
     title->backlogOpen = c.backlog;
-    title->skipMode = true;
+    title->modes.skipMode = true;
     const NameList names = DrawnNames();
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "bg01.png");
@@ -88,7 +88,7 @@ TEST_F(DrawTest, OnlyTheFirstWindowImageCutsTheHiddenView) {
 TEST_F(DrawTest, BlockWithoutWindowImageDrawsItsImagesButNoText) {
   ASSERT_TRUE(StartBuilt("{-2 1 0 -1 -1 start 0\n\timg 0 0 bg01.png\n\timg 100 50 chara01.png\n\tmsg Hi\n}\n"));
   RevealAll();
-  title->autoMode = true;
+  title->modes.autoMode = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
   title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
@@ -200,8 +200,8 @@ TEST_F(DrawTest, ModeIndicatorShowsInEachModeOnlyWithMessageText) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.script == withText ? " with" : " without") << " text");
     ASSERT_TRUE(StartBuilt(c.script));
     RevealAll();
-    title->autoMode = c.mode == 1;
-    title->skipMode = c.mode == 2;
+    title->modes.autoMode = c.mode == 1;
+    title->modes.skipMode = c.mode == 2;
     title->optionsPanel.listPlay = c.mode == 3;
     const NameList names = DrawnNames();
     EXPECT_EQ(Count(names, "Default\\auto.dds"), c.drawn);

@@ -91,7 +91,7 @@ TEST_F(Exit, BlockThatLeavesByItself) {
 TEST_F(Exit, ButtonTransitionStartsAtOnceEvenWithTheBlockFlagOff) {
   ASSERT_TRUE(Start(Block("\tmsg Still appearing when the button is pressed\n\t[o] 0 0 chara01.png 1000\n", false)));
   ASSERT_TRUE(TextStillAppearing());
-  title->buttonTransition = true;
+  title->buttons.buttonTransition = true;
   EXPECT_TRUE(title->HandleAdvance());
   EXPECT_TRUE(title->exitAnimation);
   EXPECT_TRUE(TextStillAppearing());
@@ -115,7 +115,7 @@ TEST_F(Exit, NothingStartsWhenNoAnimationIsDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Start(c.script));
-    title->noFadeMode = c.noFade;
+    title->modes.noFadeMode = c.noFade;
     plat::d3d9::TraceDraws(true);
     EXPECT_TRUE(title->HandleAdvance());
     EXPECT_FALSE(title->HandleAdvance());

@@ -33,20 +33,20 @@ class FrameTest : public InputFixture {
 
 TEST_F(FrameTest, OnePressOnNoButtonEndsSkipModeThenAutoModeThenAdvances) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start")) + PlainBlocks(1, 3)));
-  title->skipMode = true;
-  title->autoMode = true;
+  title->modes.skipMode = true;
+  title->modes.autoMode = true;
 
   // Held over several frames, the press is still one press.
   Down(VK_LBUTTON);
   for (int i = 0; i < 5; ++i) Step();
   Up(VK_LBUTTON);
   Step();
-  EXPECT_FALSE(title->skipMode);
-  EXPECT_TRUE(title->autoMode);
+  EXPECT_FALSE(title->modes.skipMode);
+  EXPECT_TRUE(title->modes.autoMode);
   EXPECT_EQ(title->currentBlock, 0);
 
   Tap(VK_LBUTTON);
-  EXPECT_FALSE(title->autoMode);
+  EXPECT_FALSE(title->modes.autoMode);
   EXPECT_EQ(title->currentBlock, 0);
 
   Tap(VK_LBUTTON);
@@ -83,13 +83,13 @@ TEST_F(FrameTest, HeldCtrlAdvancesAtOnceAndThenEvery100Ms) {
 
 TEST_F(FrameTest, SpaceHidesTheWindowAndTheSamePressDoesNotShowItAgain) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 20 420 window.png", "msg Hello"})));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   for (int vk : {VK_SPACE, VK_RBUTTON}) {
     SCOPED_TRACE(vk);
     Down(vk);
     Step();
     EXPECT_TRUE(title->messageWindow.windowHidden);
-    EXPECT_FALSE(title->skipMode);
+    EXPECT_FALSE(title->modes.skipMode);
     Step();
     EXPECT_TRUE(title->messageWindow.windowHidden) << "a held key is not a new press";
     Up(vk);
@@ -160,8 +160,8 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   EXPECT_EQ(TextureOf(0), "choiceA2.png");
   Down(VK_LBUTTON);
   Step();
-  ASSERT_TRUE(title->clickPending);
-  const DWORD pressed = title->buttonPressTime;
+  ASSERT_TRUE(title->buttons.clickPending);
+  const DWORD pressed = title->buttons.buttonPressTime;
   EXPECT_EQ(pressed, Now());
   EXPECT_EQ(TextureOf(0), "choiceA3.png");
   Up(VK_LBUTTON);
@@ -172,7 +172,7 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   Wait(20);
   Frame();
   Up(VK_LBUTTON);
-  EXPECT_EQ(title->buttonPressTime, pressed);
+  EXPECT_EQ(title->buttons.buttonPressTime, pressed);
   SetTime(pressed + 99);
   Frame();
   EXPECT_EQ(title->currentBlock, 0);
@@ -180,7 +180,7 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   SetTime(pressed + 100);
   Frame();
   EXPECT_EQ(title->currentBlock, 2);
-  EXPECT_FALSE(title->clickPending);
+  EXPECT_FALSE(title->buttons.clickPending);
 }
 
 TEST_F(FrameTest, AClickWhoseDelayEndsDuringTheExitAnimationIsDropped) {
@@ -190,7 +190,7 @@ TEST_F(FrameTest, AClickWhoseDelayEndsDuringTheExitAnimationIsDropped) {
   Down(VK_LBUTTON);
   Step();
   Up(VK_LBUTTON);
-  ASSERT_TRUE(title->clickPending);
+  ASSERT_TRUE(title->buttons.clickPending);
   // Page Down starts the exit animation before the click's 100 ms are up.
   Down(VK_NEXT);
   Step();
@@ -207,13 +207,13 @@ TEST_F(FrameTest, APendingClickIsDroppedWhileTheWindowIsInactiveDuringAnExitAnim
   Down(VK_LBUTTON);
   Step();
   Up(VK_LBUTTON);
-  ASSERT_TRUE(title->clickPending);
+  ASSERT_TRUE(title->buttons.clickPending);
   title->exitAnimation = true;
   Focus(false);
   Wait(100);
   Frame();
   Focus(true);
-  EXPECT_FALSE(title->clickPending);
+  EXPECT_FALSE(title->buttons.clickPending);
   EXPECT_EQ(title->currentBlock, 0);
 }
 
@@ -266,11 +266,11 @@ TEST_F(FrameTest, RightClickGoesBackInABlockWithoutText) {
 
 TEST_F(FrameTest, WheelUpAndPageUpOpenTheBacklogOnlyInABlockWithText) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   MouseWheelDelta = 120;
   Step();
   EXPECT_TRUE(title->backlogOpen);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
@@ -288,11 +288,11 @@ TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {
   Tap(VK_F3);
   Tap(VK_F1 + 3);
   Tap(VK_F1);
-  EXPECT_TRUE(title->autoMode);
+  EXPECT_TRUE(title->modes.autoMode);
   Tap(VK_F2);
-  EXPECT_TRUE(title->skipMode);
+  EXPECT_TRUE(title->modes.skipMode);
   Tap(VK_F1);
-  EXPECT_FALSE(title->autoMode);
+  EXPECT_FALSE(title->modes.autoMode);
   std::vector<std::string> starts;
   for (const std::string& s : soundLog)
     if (s.rfind("StartSound", 0) == 0) starts.push_back(s);
@@ -301,13 +301,13 @@ TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png"})));
   Tap(VK_F1);
   Tap(VK_F2);
-  EXPECT_FALSE(title->autoMode);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.autoMode);
+  EXPECT_FALSE(title->modes.skipMode);
 }
 
 TEST_F(FrameTest, SkipModeMovesOneReadBlockPerFrame) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello"}) + PlainBlocks(1, 4)));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   Step();
   EXPECT_EQ(title->currentBlock, 0) << "the block is unread";
   title->unlockedBlocks = {0, 1, 2};
@@ -327,14 +327,14 @@ TEST_F(FrameTest, AutoModeWaitsForTheCompleteTextThenTheAutoWait) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello there"}) + PlainBlocks(1, 2)));
   const DWORD start = Now();
   Tap(VK_F1);
-  ASSERT_TRUE(title->autoMode);
-  for (int i = 0; i < 400 && !title->autoTimerArmed; ++i) {
+  ASSERT_TRUE(title->modes.autoMode);
+  for (int i = 0; i < 400 && !title->modes.autoTimerArmed; ++i) {
     Wait(10);
     Frame();
   }
-  ASSERT_TRUE(title->autoTimerArmed);
+  ASSERT_TRUE(title->modes.autoTimerArmed);
   EXPECT_GT(Now() - start, 500u) << "armed before the text was complete";
-  EXPECT_EQ(title->autoTimerStart, Now());
+  EXPECT_EQ(title->modes.autoTimerStart, Now());
   const DWORD armed = Now();
   ExpectAutoAdvanceFrom(armed);
 }
@@ -351,15 +351,15 @@ TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
     Frame();
   }
   EXPECT_EQ(title->currentBlock, 0);
-  EXPECT_FALSE(title->autoTimerArmed) << "the voice holds the timer off";
+  EXPECT_FALSE(title->modes.autoTimerArmed) << "the voice holds the timer off";
 
   // The voice lasts under two seconds of real time.
   for (int i = 0; i < 400 && !IsSoundStopped(L"voice01.xwma"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(IsSoundStopped(L"voice01.xwma"));
   Step();
-  ASSERT_TRUE(title->autoTimerArmed);
-  const DWORD armed = title->autoTimerStart;
+  ASSERT_TRUE(title->modes.autoTimerArmed);
+  const DWORD armed = title->modes.autoTimerStart;
   ExpectAutoAdvanceFrom(armed);
 }
 

@@ -102,8 +102,8 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   t.channelVolume[2] = 3.0f;
   t.textDelay = 7;
   t.autoWait = 2222;
-  t.noFadeMode = true;
-  t.skipUnread = true;
+  t.modes.noFadeMode = true;
+  t.modes.skipUnread = true;
   t.messageWindow.windowOpacity = 0.5f;
   t.volumeKnobX[0] = 300.0f;
   t.volumeKnobX[1] = 301.0f;
@@ -146,8 +146,8 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   }
   EXPECT_EQ(r.textDelay, 7u);
   EXPECT_EQ(r.autoWait, 2222u);
-  EXPECT_TRUE(r.noFadeMode);
-  EXPECT_TRUE(r.skipUnread);
+  EXPECT_TRUE(r.modes.noFadeMode);
+  EXPECT_TRUE(r.modes.skipUnread);
   EXPECT_EQ(r.messageWindow.windowOpacity, 0.5f);
   EXPECT_EQ(r.textDelayKnobX, 303.0f);
   EXPECT_EQ(r.autoWaitKnobX, 304.0f);
