@@ -123,6 +123,7 @@ void InjectBlockBuildFailures(int count) { injectedFailures = count; }
 
 void CTitle::BuildBlock() {
   if (!IsBlockIndex(currentBlock)) return;
+  currentNext_ = BlockNext{ReadInt32(Current().next).value_or(-1), ResolveBlockRef(Current().next)};
   for (buildAttempts_ = 0;; ++buildAttempts_) {
     try {
       BuildBlockOnce();
@@ -328,6 +329,6 @@ void CTitle::BuildSaveCaptions(ScriptBlock& b, CDevice* device, std::int32_t hig
 
 void CTitle::ClearBlock(std::int32_t index) {
   if (!IsBlockIndex(index)) return;
-  if (exitAnimation) StopExitSounds(index);
+  if (exitAnim.exitAnimation) StopExitSounds(index);
   ReleaseRuntimeObjects(blocks[static_cast<std::size_t>(index)], nameBox, messageText);
 }

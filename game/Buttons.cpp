@@ -21,7 +21,7 @@ constexpr float kByteToUnit = 0.003921569f;
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
   if (optionsPanel.clickLatch || messageWindow.windowHidden || backlogOpen || messageWindow.messageWindowDrag ||
-      buttons.clickPending || exitAnimation)
+      buttons.clickPending || exitAnim.exitAnimation)
     return;
   if (!IsBlockIndex(currentBlock)) return;
   buttons.buttonHovered = false;

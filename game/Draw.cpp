@@ -40,10 +40,10 @@ void CTitle::Draw() {
       // The snapshot of the next picture lies right above the image that
       // marks its last layer.
       bool atLayer = false;
-      if (exitAnimation && !layerPoints.empty()) {
+      if (exitAnim.exitAnimation && !exitAnim.layerPoints.empty()) {
         float c[8];
         quad->GetScreenCorners(c);
-        atLayer = c[0] == layerPoints.back().x && c[1] == layerPoints.back().y;
+        atLayer = c[0] == exitAnim.layerPoints.back().x && c[1] == exitAnim.layerPoints.back().y;
       }
 
       const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
@@ -65,7 +65,7 @@ void CTitle::Draw() {
       }
       if (visible) quad->Draw();
 
-      if (exitAnimation && atLayer) transitionFade.quad.Draw();
+      if (exitAnim.exitAnimation && atLayer) exitAnim.transitionFade.quad.Draw();
 
       if (isWindow && !messageWindow.windowHidden && !backlogOpen && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
@@ -83,7 +83,7 @@ void CTitle::Draw() {
 
   if (backlogOpen) DrawBacklog();
 
-  if (exitAnimation && IsBlockIndex(currentBlock)) {
+  if (exitAnim.exitAnimation && IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     for (std::size_t p = 0; p < b.effects.size(); ++p) {
       const int n = OverlayIndex(b, p);

@@ -59,7 +59,7 @@ bool CTitle::Init() {
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
     backlogPages.emplace_back();
-    transitionFade.Init(device, L"DefaultRenderTargetTex");
+    exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
 
     quit.quitDialog.Init(kQuitDialogSkin, device);
     quit.yesButton.Init(kQuitButtonSkins[kQuitNormal].yes, device);

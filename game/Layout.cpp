@@ -291,7 +291,7 @@ void CTitle::RefreshLayout() {
   RefreshSaveCaptions(*this);
   SizeBacklogQuads(*this);
   LayoutMessageText(b, optionsPanel, off);
-  StepFade(transitionFade);
+  StepFade(exitAnim.transitionFade);
   StepOverlays(*this, b);
   PlaceThumbs(optionsPanel);
 }

@@ -12,6 +12,7 @@
 
 #include "BacklogPage.h"
 #include "BlockButtons.h"
+#include "ExitAnimation.h"
 #include "FloatPoint.h"
 #include "FlowFont.h"
 #include "Font.h"
@@ -79,6 +80,13 @@ enum KeyIndex : int {
 constexpr std::int32_t kBlockStay = -2;
 constexpr std::int32_t kBlockStart = -3;
 constexpr std::int32_t kBlockLeaveBySelf = -4;
+
+// A block's next, read once as the block is built: as a number alone (the
+// stay and leave-by-itself tests) and as a block reference.
+struct BlockNext {
+  std::int32_t number = -1;
+  std::int32_t target = -1;
+};
 
 // Bits of CTitle::sliderKind.
 constexpr std::uint8_t kSliderVolume = 1;
@@ -167,6 +175,8 @@ class CTitle : public CScene {
   bool IsBlockIndex(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) < blocks.size();
   }
+  // The current block's next; set by BuildBlock.
+  const BlockNext& CurrentNext() const { return currentNext_; }
   // The start block as the start label named it at start-up.
   std::int32_t StartBlock() const { return startBlock_; }
   // Whether the block a reference names has been shown.
@@ -222,9 +232,8 @@ class CTitle : public CScene {
   Modes modes;
   bool backlogThumbDrag = false;
   bool sliderGrabbed = false;
-  bool exitAnimation = false;
+  ExitAnimation exitAnim;
   bool optionsPanelShown = false;
-  Tween channelFade[3];
   BlockButtons buttons;
   float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
@@ -240,7 +249,6 @@ class CTitle : public CScene {
   FloatPoint dragAnchor;
   float thumbGrabToBottom = 0.0f;
   float thumbGrabToTop = 0.0f;
-  std::vector<FloatPoint> layerPoints;
   std::uint32_t pressTime = 0;
   bool upPressed = false;
   bool downPressed = false;
@@ -266,7 +274,6 @@ class CTitle : public CScene {
   CQuad backlogDown;
   CQuad backlogThumb;
   std::vector<std::shared_ptr<CFont>> saveCaptions;
-  CFade transitionFade;
   std::wstring blockText;
   CQuad backlogBackground;
   CQuad modeIndicator;
@@ -284,6 +291,7 @@ class CTitle : public CScene {
 
  private:
   std::int32_t startBlock_ = 0;
+  BlockNext currentNext_;
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
   // The backlog page a pending icon press was made on; -1 when none.

@@ -73,7 +73,7 @@ void CTitle::UpdateTweens() {
     }
   }
 
-  if (!exitAnimation) return;
+  if (!exitAnim.exitAnimation) return;
 
   float v[4];
   for (std::size_t i = 0; i < b.images.size(); ++i) {
@@ -104,12 +104,12 @@ void CTitle::UpdateTweens() {
 
   for (const SoundCmd& s : b.sounds) {
     if (s.name.empty() || s.mode == kSoundPlain || !IsChannel(s.channel)) continue;
-    channelFade[s.channel].Evaluate(v);
+    exitAnim.channelFade[s.channel].Evaluate(v);
     SetSoundVolume(s.name, v[0]);
   }
   for (int c = 0; c < 3; ++c) {
     if (carriedSound[c].empty() || carriedSoundMode[c] == kSoundPlain) continue;
-    channelFade[c].Evaluate(v);
+    exitAnim.channelFade[c].Evaluate(v);
     SetSoundVolume(carriedSound[c], v[0]);
   }
 }

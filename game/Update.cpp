@@ -7,12 +7,10 @@
 // the order in which a press is offered to them.
 #include <algorithm>
 #include <exception>
-#include <new>
 
 #include "Config.h"
 #include "ErrorLog.h"
 #include "FrameInput.h"
-#include "NumberRead.h"
 #include "Title.h"
 #include "SoundCommands.h"
 #include "Timer.h"
@@ -222,7 +220,7 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
 // Hiding the message window, opening the backlog, moving and dragging the
 // window, while the block has text and no exit animation runs.
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
-  if (!HasMessages(t) || t.exitAnimation) return;
+  if (!HasMessages(t) || t.exitAnim.exitAnimation) return;
   MessageWindow& w = t.messageWindow;
   if (!t.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
@@ -310,7 +308,6 @@ void PressButton(CTitle& t) {
 
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
-  const std::int32_t next = ReadInt32(t.Current().next).value_or(-1);
   if (t.backlogOpen || t.messageWindow.windowHidden || t.messageWindow.messageWindowDrag) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
@@ -322,7 +319,7 @@ bool Advance(CTitle& t, FloatPoint cursor) {
     AdvanceStory(t, cursor);
     return true;
   }
-  if (next == kBlockLeaveBySelf || t.exitAnimation) {
+  if (t.CurrentNext().number == kBlockLeaveBySelf || t.exitAnim.exitAnimation) {
     MouseWheelDelta = 0;
     if (!t.SkipStep(cursor)) AdvanceStory(t, cursor);
     return true;
@@ -351,7 +348,7 @@ bool Advance(CTitle& t, FloatPoint cursor) {
 bool PendingClick(CTitle& t, FloatPoint cursor) {
   if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kClickDelayMs) return false;
   t.buttons.clickPending = false;
-  return !t.exitAnimation && t.RunButtonCommand(cursor);
+  return !t.exitAnim.exitAnimation && t.RunButtonCommand(cursor);
 }
 
 void RunFrame(CTitle& t) {
@@ -376,18 +373,8 @@ void RunFrame(CTitle& t) {
 
 }  // namespace
 
-bool RunExitAnimationStep(const std::function<bool()>& handleAdvance) {
-  try {
-    return handleAdvance();
-  } catch (const std::bad_alloc& e) {
-    WriteErrA(e.what());
-    return false;
-  }
-}
-
 void AdvanceStory(CTitle& t, FloatPoint cursor) {
-  if (ReadInt32(t.Current().next).value_or(-1) == kBlockStay && t.pendingJump == -1 && !t.optionsPanel.listPlay)
-    return;
+  if (t.CurrentNext().number == kBlockStay && t.pendingJump == -1 && !t.optionsPanel.listPlay) return;
   if (!RunExitAnimationStep([&t] { return t.HandleAdvance(); })) t.AdvanceToNextBlock(cursor);
 }
 

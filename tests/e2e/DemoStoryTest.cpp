@@ -190,7 +190,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   EXPECT_GT(DifferingPixels(title, dusk, 440, 120, 760, 420), 20000) << "Ren stands on the right";
   EXPECT_GT(BackgroundShare(dusk, "bg01.png", {kWindow, kMenuRow, {440, 120, 760, 600}}), 0.99f);
   player->Click(kNowhereX, kNowhereY);
-  EXPECT_TRUE(t.exitAnimation);
+  EXPECT_TRUE(t.exitAnim.exitAnimation);
   player->Run(150);
   const Screen crossfading = player->Capture();
   ASSERT_EQ(player->Block(), At(L"dusk"));
@@ -235,7 +235,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   Complete();
   const Screen routeA = player->Capture();
   player->Click(kNowhereX, kNowhereY);
-  EXPECT_TRUE(t.exitAnimation);
+  EXPECT_TRUE(t.exitAnim.exitAnimation);
   player->Run(350);
   const Screen leaving = player->Capture();
   ASSERT_EQ(player->Block(), At(L"routeA"));

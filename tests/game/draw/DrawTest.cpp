@@ -225,16 +225,16 @@ TEST_F(DrawTest, TransitionSnapshotLiesAboveTheImageAtTheLastLayerPoint) {
     return FloatPoint{c[0], c[1]};
   };
   // Not during an exit animation.
-  title->layerPoints = {cornerOf(1)};
+  title->exitAnim.layerPoints = {cornerOf(1)};
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
 
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   NameList names = DrawnNames();
   ASSERT_EQ(Count(names, snap), 1);
   EXPECT_EQ(IndexOf(names, snap), IndexOf(names, "chara01.png") + 1);
 
   // Only the last point counts.
-  title->layerPoints = {cornerOf(1), cornerOf(3)};
+  title->exitAnim.layerPoints = {cornerOf(1), cornerOf(3)};
   names = DrawnNames();
   ASSERT_EQ(Count(names, snap), 1);
   EXPECT_EQ(IndexOf(names, snap), IndexOf(names, "chara02.png") + 1);
@@ -242,9 +242,9 @@ TEST_F(DrawTest, TransitionSnapshotLiesAboveTheImageAtTheLastLayerPoint) {
   // Exactly equal in both coordinates, or not at all.
   FloatPoint off = cornerOf(1);
   off.x += 0.5f;
-  title->layerPoints = {off};
+  title->exitAnim.layerPoints = {off};
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
-  title->layerPoints.clear();
+  title->exitAnim.layerPoints.clear();
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
 }
 
@@ -265,7 +265,7 @@ TEST_F(DrawTest, EffectOverlaysDrawFromTheirOwnListsDuringTheExitAnimation) {
 
   EXPECT_EQ(Places(DrawTraced()), (std::vector<Place>{{0, 0}}));  // the background only
 
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   EXPECT_EQ(Places(DrawTraced()), (std::vector<Place>{{0, 0}, {30, 40}, {10, 20}}));
 
   // An overlay list shorter than its lines draws what it has.

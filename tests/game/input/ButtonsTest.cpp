@@ -189,7 +189,7 @@ TEST_F(ButtonTest, AJumpWithTransitionRunsTheExitAnimationFirst) {
   ASSERT_TRUE(StartAtMenu(MenuScript("5", "-1", "-1", 1, "[o] 0 0 bg01.png 300")));
   ClickMenuButton();
   EXPECT_EQ(title->currentBlock, 3);
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   EXPECT_TRUE(title->buttons.buttonTransition);
   for (int i = 0; i < 100 && title->currentBlock == 3; ++i) Step();
   EXPECT_EQ(title->currentBlock, 5);

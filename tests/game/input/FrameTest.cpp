@@ -195,7 +195,7 @@ TEST_F(FrameTest, AClickWhoseDelayEndsDuringTheExitAnimationIsDropped) {
   Down(VK_NEXT);
   Step();
   Up(VK_NEXT);
-  ASSERT_TRUE(title->exitAnimation);
+  ASSERT_TRUE(title->exitAnim.exitAnimation);
   for (int i = 0; i < 60 && title->currentBlock == 0; ++i) Step();
   EXPECT_EQ(title->currentBlock, 1) << "the animation leaves to the next block, the button's jump never runs";
 }
@@ -208,7 +208,7 @@ TEST_F(FrameTest, APendingClickIsDroppedWhileTheWindowIsInactiveDuringAnExitAnim
   Step();
   Up(VK_LBUTTON);
   ASSERT_TRUE(title->buttons.clickPending);
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   Focus(false);
   Wait(100);
   Frame();
@@ -222,7 +222,7 @@ TEST_F(FrameTest, APendingClickIsDroppedWhileTheWindowIsInactiveDuringAnExitAnim
 TEST_F(FrameTest, AStayBlockIsLeftByNoClickPageDownWheelOrCtrl) {
   ASSERT_TRUE(Start(Block(Header("-2", 1, "start"), {"[o] 0 0 bg01.png 300", "msg Stay"}) + PlainBlocks(1, 2)));
   for (int i = 0; i < 3; ++i) Tap(VK_LBUTTON);
-  EXPECT_FALSE(title->exitAnimation) << "a block that stays starts no exit animation";
+  EXPECT_FALSE(title->exitAnim.exitAnimation) << "a block that stays starts no exit animation";
   Tap(VK_NEXT);
   MouseWheelDelta = -120;
   Step();

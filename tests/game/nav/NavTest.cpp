@@ -176,15 +176,15 @@ TEST_F(Navigation, LastBlockWithNextFollowsIt) {
 TEST_F(Navigation, LeavingResetsThePerBlockState) {
   title->buttons.buttonHovered = true;
   title->buttons.clickPending = true;
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   title->pulse.textComplete = true;
-  title->layerPoints.push_back(FloatPoint{1, 2});
+  title->exitAnim.layerPoints.push_back(FloatPoint{1, 2});
   MouseWheelDelta = -120;
   LeaveFrom(0);
   EXPECT_FALSE(title->buttons.buttonHovered);
   EXPECT_FALSE(title->buttons.clickPending);
-  EXPECT_FALSE(title->exitAnimation);
-  EXPECT_TRUE(title->layerPoints.empty());
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
+  EXPECT_TRUE(title->exitAnim.layerPoints.empty());
   EXPECT_EQ(MouseWheelDelta, 0);
 }
 
