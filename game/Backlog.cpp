@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr D3DCOLOR kSeparatorColour = 0x64000000u;
 constexpr float kIconSize = 16.0f;
 constexpr float kVoiceIconFromRight = 54.0f;

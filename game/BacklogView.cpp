@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
-constexpr D3DCOLOR kDimmed = 0x32FFFFFFu;
 constexpr D3DCOLOR kHoverTint = 0xFFFFCC00u;
 constexpr float kIconSize = 16.0f;
 

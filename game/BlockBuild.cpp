@@ -123,6 +123,7 @@ void InjectBlockBuildFailures(int count) { injectedFailures = count; }
 
 void CTitle::BuildBlock() {
   if (!IsBlockIndex(currentBlock)) return;
+  currentNext_ = BlockNext{ReadInt32(Current().next).value_or(-1), ResolveBlockRef(Current().next)};
   for (buildAttempts_ = 0;; ++buildAttempts_) {
     try {
       BuildBlockOnce();
@@ -224,7 +225,7 @@ void CTitle::BuildMessageText(ScriptBlock& b, CDevice* device) {
   text->device = device;
   if (text->Create(keys.data(), keys.size())) text->StartReveal(textDelay);
   text->Layout(TextOffsetX, TextOffsetY, CharsPerLine);
-  if (noFadeMode) {
+  if (modes.noFadeMode) {
     text->StartFade(TextColor, TextColor, 0);
   } else {
     text->StartFade(0xFFFFFFFFu - TextColor, TextColor, textDelay + 400);
@@ -270,7 +271,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
 std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
   bool hasSlotButtons = false;
   std::int32_t highestSlot = 0;
-  float opacity = std::isfinite(windowOpacity) ? windowOpacity : 1.0f;
+  float opacity = std::isfinite(messageWindow.windowOpacity) ? messageWindow.windowOpacity : 1.0f;
   opacity = opacity < 0.0f ? 0.0f : (opacity > 1.0f ? 1.0f : opacity);
   const D3DCOLOR windowColour = static_cast<D3DCOLOR>(static_cast<int>(255.0f * opacity + 0.5f)) << 24 | 0x00FFFFFFu;
   const std::wstring& windowImage = GetMessageWindowImage();
@@ -328,6 +329,6 @@ void CTitle::BuildSaveCaptions(ScriptBlock& b, CDevice* device, std::int32_t hig
 
 void CTitle::ClearBlock(std::int32_t index) {
   if (!IsBlockIndex(index)) return;
-  if (exitAnimation) StopExitSounds(index);
+  if (exitAnim.exitAnimation) StopExitSounds(index);
   ReleaseRuntimeObjects(blocks[static_cast<std::size_t>(index)], nameBox, messageText);
 }

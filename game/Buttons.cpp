@@ -20,11 +20,11 @@ constexpr float kByteToUnit = 0.003921569f;
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
-  if (optionsPanel.clickLatch || windowHidden || backlogView.backlogOpen || messageWindowDrag || clickPending ||
-      exitAnimation)
+  if (optionsPanel.clickLatch || messageWindow.windowHidden || backlogView.backlogOpen || messageWindow.messageWindowDrag ||
+      buttons.clickPending || exitAnim.exitAnimation)
     return;
   if (!IsBlockIndex(currentBlock)) return;
-  buttonHovered = false;
+  buttons.buttonHovered = false;
   ScriptBlock& b = Current();
   const std::size_t count = std::min(b.images.size(), b.imageQuads.size());
 
@@ -44,9 +44,11 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
         ((c == kCommandVolumeSlider && (sliderKind & kSliderVolume) && a == volumeSliderChannel) ||
          (c == kCommandTextDelaySlider && (sliderKind & kSliderTextDelay)) || (c == kCommandAutoWaitSlider && (sliderKind & kSliderAutoWait))))
       ShowSkin(quad, q.pressedSkin);
-    if (c == kCommandToggleNoFade && !noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
-    if (((c == kCommandSkipUnread && skipUnread) || (c == kCommandSkipReadOnly && !skipUnread)) && hasArg1) ShowSkin(quad, q.argument1);
-    if (c == kCommandWindowOpacity && hasArg1 && windowOpacity == static_cast<float>(a) * kByteToUnit) ShowSkin(quad, q.argument1);
+    if (c == kCommandToggleNoFade && !modes.noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
+    if (((c == kCommandSkipUnread && modes.skipUnread) || (c == kCommandSkipReadOnly && !modes.skipUnread)) && hasArg1)
+      ShowSkin(quad, q.argument1);
+    if (c == kCommandWindowOpacity && hasArg1 && messageWindow.windowOpacity == static_cast<float>(a) * kByteToUnit)
+      ShowSkin(quad, q.argument1);
   }
 
   const bool active = IsActive();
@@ -68,8 +70,8 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
       hit = CursorInside(quad, cursor);
     }
     if (hit) {
-      hoveredButton = static_cast<std::int32_t>(i);
-      buttonHovered = true;
+      buttons.hoveredButton = static_cast<std::int32_t>(i);
+      buttons.buttonHovered = true;
       ShowSkin(quad, q.hoverSkin);
       break;
     }
@@ -81,8 +83,8 @@ namespace {
 // The jump rule: with the button's transition the exit animation runs
 // first, otherwise the block is left at once. Either way the frame ends.
 bool FollowJump(CTitle& t, const QuadCmd& button, FloatPoint cursor) {
-  t.buttonTransition = button.transition != 0;
-  if (t.buttonTransition) {
+  t.buttons.buttonTransition = button.transition != 0;
+  if (t.buttons.buttonTransition) {
     AdvanceStory(t, cursor);
   } else {
     t.AdvanceToNextBlock(cursor);
@@ -115,7 +117,7 @@ void SwitchDisplayMode(CTitle& t, std::int32_t cmd) {
 
 void ToggleBacklog(CTitle& t, FloatPoint cursor) {
   t.backlogView.backlogOpen = !t.backlogView.backlogOpen;
-  t.skipMode = false;
+  t.modes.skipMode = false;
   t.UpdateBacklog(cursor);
 }
 
@@ -128,7 +130,7 @@ void GrabSettingSlider(CTitle& t, const QuadCmd& button, std::int32_t cmd, Float
     if (!IsChannel(channel)) return;
   }
   ScriptBlock& b = t.Current();
-  const std::size_t index = static_cast<std::size_t>(t.clickedButton);
+  const std::size_t index = static_cast<std::size_t>(t.buttons.clickedButton);
   if (index >= b.imageQuads.size() || !b.imageQuads[index]) return;
   float c[8];
   b.imageQuads[index]->GetScreenCorners(c);
@@ -139,7 +141,7 @@ void GrabSettingSlider(CTitle& t, const QuadCmd& button, std::int32_t cmd, Float
   t.volumeSliderChannel = channel;
   t.sliderGrabbed = true;
   t.sliderGrabOffset = cursor.x - c[0];
-  t.grabbedSlider = t.clickedButton;
+  t.grabbedSlider = t.buttons.clickedButton;
   t.sliderTrackTexture = button.argument1;
   t.sliderKnobWidth = c[6] - c[0];
 }
@@ -186,8 +188,8 @@ void OpenDocument(const std::wstring& target) {
 // Runs one action code; true when it ended the frame with a jump.
 bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cursor) {
   switch (cmd) {
-    case kCommandToggleAuto: t.autoMode = !t.autoMode; return false;
-    case kCommandToggleSkip: t.skipMode = !t.skipMode; return false;
+    case kCommandToggleAuto: t.modes.autoMode = !t.modes.autoMode; return false;
+    case kCommandToggleSkip: t.modes.skipMode = !t.modes.skipMode; return false;
     case kCommandBack: return JumpBack(t, button, cursor);
     case kCommandWindowed:
     case kCommandFullScreen: SwitchDisplayMode(t, cmd); return false;
@@ -196,18 +198,19 @@ bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cu
     case kCommandVolumeSlider:
     case kCommandTextDelaySlider:
     case kCommandAutoWaitSlider: GrabSettingSlider(t, button, cmd, cursor); return false;
-    case kCommandSkipUnread: t.skipUnread = true; return false;
-    case kCommandSkipReadOnly: t.skipUnread = false; return false;
+    case kCommandSkipUnread: t.modes.skipUnread = true; return false;
+    case kCommandSkipReadOnly: t.modes.skipUnread = false; return false;
     case kCommandSave: t.SaveToSlot(button.argument1, FloatPoint{button.x, button.y}); return false;
     case kCommandLoad: return LoadAndJump(t, button, cursor);
     case kCommandToStart: return JumpToStart(t, button, cursor);
     case kCommandReplayRange: return StartReplayRange(t, button, cursor);
     case kCommandPlayMusic: PlayMusic(t, button.argument1); return false;
     case kCommandOpenDocument: OpenDocument(button.argument1); return false;
-    case kCommandHideWindow: t.windowHidden = true; return false;
-    case kCommandToggleNoFade: t.noFadeMode = !t.noFadeMode; return false;
+    case kCommandHideWindow: t.messageWindow.windowHidden = true; return false;
+    case kCommandToggleNoFade: t.modes.noFadeMode = !t.modes.noFadeMode; return false;
     case kCommandWindowOpacity:
-      t.windowOpacity = ReadFloat(button.argument2).value_or(t.windowOpacity) * kByteToUnit;
+      t.messageWindow.windowOpacity =
+          ReadFloat(button.argument2).value_or(t.messageWindow.windowOpacity) * kByteToUnit;
       return false;
     default: return false;  // kCommandNone, kCommandUnused
   }
@@ -216,8 +219,8 @@ bool RunAction(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cu
 }  // namespace
 
 bool CTitle::RunButtonCommand(FloatPoint cursor) {
-  if (!IsBlockIndex(currentBlock) || clickedButton < 0) return false;
-  const std::size_t index = static_cast<std::size_t>(clickedButton);
+  if (!IsBlockIndex(currentBlock) || buttons.clickedButton < 0) return false;
+  const std::size_t index = static_cast<std::size_t>(buttons.clickedButton);
   if (index >= Current().images.size()) return false;
   const QuadCmd button = Current().images[index];  // the block may be rebuilt below
   const std::int32_t cmd = ResolveBlockRef(button.command);

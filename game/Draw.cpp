@@ -29,7 +29,7 @@ void CTitle::Draw() {
   if (IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     const int windowIndex = WindowImageIndex();
-    const bool cutAtWindow = windowHidden || backlogView.backlogOpen;
+    const bool cutAtWindow = messageWindow.windowHidden || backlogView.backlogOpen;
 
     for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
       CQuad* quad = b.imageQuads[i].get();
@@ -40,10 +40,10 @@ void CTitle::Draw() {
       // The snapshot of the next picture lies right above the image that
       // marks its last layer.
       bool atLayer = false;
-      if (exitAnimation && !layerPoints.empty()) {
+      if (exitAnim.exitAnimation && !exitAnim.layerPoints.empty()) {
         float c[8];
         quad->GetScreenCorners(c);
-        atLayer = c[0] == layerPoints.back().x && c[1] == layerPoints.back().y;
+        atLayer = c[0] == exitAnim.layerPoints.back().x && c[1] == exitAnim.layerPoints.back().y;
       }
 
       const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
@@ -53,7 +53,7 @@ void CTitle::Draw() {
         if (visible && cutAtWindow && isWindow) break;
       } else if (condition == kConditionHoverAnchor) {
         visible = false;
-        if (IsActive() && !windowHidden && !backlogView.backlogOpen && !messageWindowDrag) {
+        if (IsActive() && !messageWindow.windowHidden && !backlogView.backlogOpen && !messageWindow.messageWindowDrag) {
           const int anchor = FirstImageShowing(b, cmd->conditionRef);
           if (anchor >= 0) {
             const auto a = static_cast<std::size_t>(anchor);
@@ -65,13 +65,13 @@ void CTitle::Draw() {
       }
       if (visible) quad->Draw();
 
-      if (exitAnimation && atLayer) transitionFade.quad.Draw();
+      if (exitAnim.exitAnimation && atLayer) exitAnim.transitionFade.quad.Draw();
 
-      if (isWindow && !windowHidden && !backlogView.backlogOpen && !b.messages.empty()) {
+      if (isWindow && !messageWindow.windowHidden && !backlogView.backlogOpen && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
           if (font) font->Draw();
         }
-        if (autoMode || skipMode || optionsPanel.listPlay) modeIndicator.Draw();
+        if (modes.autoMode || modes.skipMode || optionsPanel.listPlay) modeIndicator.Draw();
         if (nameBox.quad && !nameBox.quad->textureName.empty()) nameBox.quad->Draw();
       }
     }
@@ -83,7 +83,7 @@ void CTitle::Draw() {
 
   if (backlogView.backlogOpen) DrawBacklog();
 
-  if (exitAnimation && IsBlockIndex(currentBlock)) {
+  if (exitAnim.exitAnimation && IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     for (std::size_t p = 0; p < b.effects.size(); ++p) {
       const int n = OverlayIndex(b, p);
@@ -106,9 +106,9 @@ void CTitle::Draw() {
   }
 
   if (QuitConfirmShown) {
-    quitDialog.Draw();
-    yesButton.Draw();
-    noButton.Draw();
+    quit.quitDialog.Draw();
+    quit.yesButton.Draw();
+    quit.noButton.Draw();
   }
 
   if (optionsPanelShown) DrawOptionsPanel();

@@ -3,9 +3,13 @@
 // fading and moving images, the channel fades, the first effect) and the
 // caller waits until all of it has finished.
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "Config.h"
+#include "ErrorLog.h"
+#include "FrameInput.h"
 #include "NamedLines.h"
 #include "Title.h"
 #include "SoundCommands.h"
@@ -67,7 +71,7 @@ bool EvaluateChain(std::vector<Tween>& tweens, std::size_t limit) {
 // starts a tween's clock or ends it, so calling this after the per-frame
 // tweens of the same frame changes no value.
 bool AnimationBusy(CTitle& t, ScriptBlock& b) {
-  bool busy = !t.transitionFade.done;
+  bool busy = !t.exitAnim.transitionFade.done;
   float v[4];
   for (QuadCmd& q : b.images) {
     if (q.kind == kQuadFadeOut || q.kind == kQuadFadeIn) {
@@ -82,7 +86,7 @@ bool AnimationBusy(CTitle& t, ScriptBlock& b) {
   }
   for (const SoundCmd& s : b.sounds) {
     if (s.mode == kSoundPlain || !IsChannel(s.channel)) continue;
-    if (!t.channelFade[s.channel].Evaluate(v)) {
+    if (!t.exitAnim.channelFade[s.channel].Evaluate(v)) {
       busy = true;
       break;
     }
@@ -97,10 +101,10 @@ bool AnimationBusy(CTitle& t, ScriptBlock& b) {
 // images (after the first, before the message window) below each position
 // image, and the position images; it then fades in over the old picture.
 void TakeSnapshot(CTitle& t, ScriptBlock& b) {
-  t.layerPoints.clear();
+  t.exitAnim.layerPoints.clear();
   // Reserved first, so that running out of memory leaves nothing drawn and
   // nothing half recorded.
-  t.layerPoints.reserve(b.posImageQuads.size());
+  t.exitAnim.layerPoints.reserve(b.posImageQuads.size());
   const int window = t.WindowImageIndex();
   std::size_t layered = 0;
   if (window < 0) {
@@ -133,25 +137,25 @@ void TakeSnapshot(CTitle& t, ScriptBlock& b) {
           DrawQuad(image);
         }
       }
-      t.layerPoints.push_back(c);
+      t.exitAnim.layerPoints.push_back(c);
       pos->Draw();
     }
   }
-  CFade& fade = t.transitionFade;
+  CFade& fade = t.exitAnim.transitionFade;
   fade.StartColourFade(0x00FFFFFFu, 0xFFFFFFFFu, DefaultTransitionMs);
   StepFade(fade);
-  t.exitAnimation = true;
+  t.exitAnim.exitAnimation = true;
 }
 
 void StartFadingImages(CTitle& t, ScriptBlock& b) {
   for (QuadCmd& q : b.images) {
     if (q.kind != kQuadFadeOut) continue;
-    t.exitAnimation = true;
+    t.exitAnim.exitAnimation = true;
     q.fade.StartScalar(q.fadeTime, 255.0f, 0.0f);
   }
   for (QuadCmd& q : b.images) {
     if (q.kind != kQuadFadeIn) continue;
-    t.exitAnimation = true;
+    t.exitAnim.exitAnimation = true;
     q.fade.StartScalar(q.fadeTime, 0.0f, 255.0f);
   }
 }
@@ -163,7 +167,7 @@ void StartFadingImages(CTitle& t, ScriptBlock& b) {
 void StartNamedImages(CTitle& t, ScriptBlock& b) {
   for (QuadCmd& q : b.images) {
     if (q.moveName.empty()) continue;
-    t.exitAnimation = true;
+    t.exitAnim.exitAnimation = true;
     // Room is made before the first tween goes in, so an image gets all of
     // its moves or none: the k-th tween always belongs to the k-th line
     // naming it.
@@ -203,13 +207,13 @@ void StartSoundFades(CTitle& t, const ScriptBlock& b) {
   for (const SoundCmd& s : b.sounds) {
     if (s.mode == kSoundFadeOut) {
       if (IsChannel(s.channel)) {
-        t.exitAnimation = true;
-        t.channelFade[s.channel].StartScalar(s.fadeTime, t.channelVolume[s.channel], 0.0f);
+        t.exitAnim.exitAnimation = true;
+        t.exitAnim.channelFade[s.channel].StartScalar(s.fadeTime, t.channelVolume[s.channel], 0.0f);
       }
     } else if (s.mode == kSoundFadeIn) {
       if (IsChannel(s.channel)) {
-        t.exitAnimation = true;
-        t.channelFade[s.channel].StartScalar(s.fadeTime, 0.0f, t.channelVolume[s.channel]);
+        t.exitAnim.exitAnimation = true;
+        t.exitAnim.channelFade[s.channel].StartScalar(s.fadeTime, 0.0f, t.channelVolume[s.channel]);
       }
       StartSound(s.name);
       // Activating the window resumes every sound.
@@ -228,7 +232,7 @@ void StartFirstEffect(CTitle& t, ScriptBlock& b) {
     if (e.kind == kEffectFade) {
       CFade* fade = b.fades[at].get();
       if (!fade || !fade->done) continue;
-      t.exitAnimation = true;
+      t.exitAnim.exitAnimation = true;
       // To the same colour with the complementary alpha.
       const D3DCOLOR alpha = (e.colour >> 24) & 0xFFu;
       fade->StartColourFade(e.colour, (e.colour & 0x00FFFFFFu) | ((255u - alpha) << 24), e.time);
@@ -237,7 +241,7 @@ void StartFirstEffect(CTitle& t, ScriptBlock& b) {
     if (e.kind == kEffectPeephole) {
       CPeephole* peephole = b.peepholes[at].get();
       if (!peephole || !peephole->done) continue;
-      t.exitAnimation = true;
+      t.exitAnim.exitAnimation = true;
       peephole->Start(e.time, e.values[0], e.values[1]);
       return;
     }
@@ -250,7 +254,7 @@ void StartFirstEffect(CTitle& t, ScriptBlock& b) {
         SnapshotPass pass(nullptr);
         if (!b.imageQuads.empty()) DrawQuad(b.imageQuads.front());
       }
-      t.exitAnimation = true;
+      t.exitAnim.exitAnimation = true;
       cutIn->Start(e.values[0], e.values[1], e.values[2], e.values[3], e.time);
       return;
     }
@@ -265,7 +269,7 @@ bool CTitle::HandleAdvance() {
 
   // A text still appearing is shown whole, in its colour, and that is all
   // this advance does.
-  if (!buttonTransition) {
+  if (!buttons.buttonTransition) {
     bool completed = false;
     for (const auto& font : b.flowFonts) {
       if (!font || TextFinished(*font)) continue;
@@ -277,11 +281,11 @@ bool CTitle::HandleAdvance() {
     if (completed) return true;
   }
 
-  if (!b.transition && !buttonTransition) return false;
+  if (!b.transition && !buttons.buttonTransition) return false;
   // The animation starts once per block; then every call asks whether it
   // still runs.
-  if (exitAnimation) return AnimationBusy(*this, b);
-  if (noFadeMode) return false;
+  if (exitAnim.exitAnimation) return AnimationBusy(*this, b);
+  if (modes.noFadeMode) return false;
 
   if (!b.posImageQuads.empty()) TakeSnapshot(*this, b);
   StartFadingImages(*this, b);
@@ -290,7 +294,16 @@ bool CTitle::HandleAdvance() {
   StartFirstEffect(*this, b);
 
   // Nothing started: the caller leaves the block at once.
-  if (!exitAnimation) return false;
+  if (!exitAnim.exitAnimation) return false;
   RefreshLayout();
   return true;
+}
+
+bool RunExitAnimationStep(const std::function<bool()>& handleAdvance) {
+  try {
+    return handleAdvance();
+  } catch (const std::bad_alloc& e) {
+    WriteErrA(e.what());
+    return false;
+  }
 }

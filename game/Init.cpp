@@ -59,24 +59,24 @@ bool CTitle::Init() {
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
     backlogPages.emplace_back();
-    transitionFade.Init(device, L"DefaultRenderTargetTex");
+    exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
 
-    quitDialog.Init(L"Default\\close.dds", device);
-    yesButton.Init(L"Default\\yes1.dds", device);
-    noButton.Init(L"Default\\no1.dds", device);
+    quit.quitDialog.Init(kQuitDialogSkin, device);
+    quit.yesButton.Init(kQuitButtonSkins[kQuitNormal].yes, device);
+    quit.noButton.Init(kQuitButtonSkins[kQuitNormal].no, device);
     float dw = 0, dh = 0, yw = 0, yh = 0, nw = 0, nh = 0;
-    MeasureAtOrigin(quitDialog, dw, dh);
+    MeasureAtOrigin(quit.quitDialog, dw, dh);
     const float X = (static_cast<float>(ScreenWidth) - dw) * 0.5f;
     const float Y = (static_cast<float>(ScreenHeight) - dh) * 0.5f;
-    quitDialog.position[0] = X;
-    quitDialog.position[1] = Y;
-    MeasureAtOrigin(yesButton, yw, yh);
-    yesButton.position[0] = X + yw * 0.5f - 16.0f;
-    yesButton.position[1] = Y + dh - yh - 16.0f;
-    yesButtonPos = FloatPoint{yesButton.position[0], yesButton.position[1]};
-    MeasureAtOrigin(noButton, nw, nh);
-    noButton.position[0] = X + (dw + nw) * 0.5f - 16.0f;
-    noButton.position[1] = Y + dh - nh - 16.0f;
+    quit.quitDialog.position[0] = X;
+    quit.quitDialog.position[1] = Y;
+    MeasureAtOrigin(quit.yesButton, yw, yh);
+    quit.yesButton.position[0] = X + yw * 0.5f - 16.0f;
+    quit.yesButton.position[1] = Y + dh - yh - 16.0f;
+    quit.yesButtonPos = FloatPoint{quit.yesButton.position[0], quit.yesButton.position[1]};
+    MeasureAtOrigin(quit.noButton, nw, nh);
+    quit.noButton.position[0] = X + (dw + nw) * 0.5f - 16.0f;
+    quit.noButton.position[1] = Y + dh - nh - 16.0f;
 
     const float W = static_cast<float>(ScreenWidth);
     const float H = static_cast<float>(ScreenHeight);

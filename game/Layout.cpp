@@ -127,7 +127,7 @@ void PlaceThumbs(OptionsPanel& panel) {
 
 // The quit dialog and the mode indicator.
 void RefreshInterfaceQuads(CTitle& t) {
-  for (CQuad* q : {&t.quitDialog, &t.yesButton, &t.noButton}) {
+  for (CQuad* q : {&t.quit.quitDialog, &t.quit.yesButton, &t.quit.noButton}) {
     ApplyPanelSettings(*q, t.optionsPanel);
     q->Update();
   }
@@ -277,7 +277,7 @@ void StepOverlays(CTitle& t, ScriptBlock& b) {
 }  // namespace
 
 void CTitle::RefreshLayout() {
-  const FloatPoint off = windowOffsetLive;
+  const FloatPoint off = messageWindow.windowOffsetLive;
   // A scene without a valid current block still keeps its interface quads
   // current; the block's own objects are simply absent.
   ScriptBlock noBlock;
@@ -291,7 +291,7 @@ void CTitle::RefreshLayout() {
   RefreshSaveCaptions(*this);
   SizeBacklogQuads(*this);
   LayoutMessageText(b, optionsPanel, off);
-  StepFade(transitionFade);
+  StepFade(exitAnim.transitionFade);
   StepOverlays(*this, b);
   PlaceThumbs(optionsPanel);
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 
 bool Windowed() { return GetGame().device.presentParams.Windowed != FALSE; }
 

@@ -107,7 +107,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
     const bool tabToggled = keys[kKeyTab].IsTriggered();
     if (tabToggled) {
       Toggle(*this);
-    } else if (!messageWindowDrag && now - panel.middleButtonGuard >= kCommandPaceMs &&
+    } else if (!messageWindow.messageWindowDrag && now - panel.middleButtonGuard >= kCommandPaceMs &&
                keys[kKeyMiddle].IsTriggered()) {
       Toggle(*this);
     }
@@ -117,7 +117,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
       now - panel.commandTime >= kCommandPaceMs)
     panel.clickLatch = false;
 
-  if (!optionsPanelShown || messageWindowDrag) return;
+  if (!optionsPanelShown || messageWindow.messageWindowDrag) return;
 
   const PanelContext context = MakePanelContext(*this);
   ApplyPanelEnabling(panel, context);

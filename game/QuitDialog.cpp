@@ -11,77 +11,81 @@ constexpr DWORD kPressDelayMs = 100;
 constexpr UINT kQuitMessage = WM_APP + 1;
 }  // namespace
 
+void QuitDialog::ShowSkins(QuitDialogSituation situation) {
+  const QuitDialogSkins& skins = kQuitButtonSkins[situation];
+  if (skins.yes) ShowSkin(yesButton, skins.yes);
+  if (skins.no) ShowSkin(noButton, skins.no);
+}
+
 void CTitle::ResetQuitDialog() {
-  quitGlideStarted = false;
-  quitGlideDone = false;
+  quit.quitGlideStarted = false;
+  quit.quitGlideDone = false;
   // A press left over from the last showing must not act on the next one.
-  yesPressed = false;
-  noPressed = false;
-  ShowSkin(yesButton, L"Default\\yes1.dds");
-  ShowSkin(noButton, L"Default\\no1.dds");
+  quit.yesPressed = false;
+  quit.noPressed = false;
+  quit.ShowSkins(kQuitNormal);
 }
 
 void CTitle::RunQuitDialog(FloatPoint cursor) {
   HWND hwnd = GetGame().hwnd;
-  if (!quitGlideStarted) {
+  if (!quit.quitGlideStarted) {
     ResetQuitDialog();
     // The glide brings the cursor onto Yes: a button held since before the
     // dialog appeared must not count as a click there.
     if (keys.size() > kKeyLeft && keys[kKeyLeft].IsDown()) keys[kKeyLeft].flags |= 1u;
     const FloatPoint scale = ClientScale();
-    POINT target{TruncateToInt((yesButtonPos.x + 8.0f) * scale.x), TruncateToInt((yesButtonPos.y + 8.0f) * scale.y)};
+    const FloatPoint yes = quit.yesButtonPos;
+    POINT target{TruncateToInt((yes.x + 8.0f) * scale.x), TruncateToInt((yes.y + 8.0f) * scale.y)};
     ClientToScreen(hwnd, &target);
     POINT start{};
     GetCursorPos(&start);
-    quitCursorGlide = MoveTween(static_cast<float>(start.x), static_cast<float>(start.y), static_cast<float>(target.x),
-                                static_cast<float>(target.y), 200);
-    quitGlideStarted = true;
+    quit.quitCursorGlide = MoveTween(static_cast<float>(start.x), static_cast<float>(start.y),
+                                     static_cast<float>(target.x), static_cast<float>(target.y), 200);
+    quit.quitGlideStarted = true;
   }
-  if (!quitGlideDone) {
+  if (!quit.quitGlideDone) {
     float p[4];
-    const bool finished = quitCursorGlide.Evaluate(p);
+    const bool finished = quit.quitCursorGlide.Evaluate(p);
     SetCursorPos(TruncateToInt(p[0]), TruncateToInt(p[1]));
-    if (finished) quitGlideDone = true;
+    if (finished) quit.quitGlideDone = true;
   }
-  const bool overYes = CursorInside(yesButton, cursor);
-  const bool overNo = CursorInside(noButton, cursor);
-  if (!yesPressed && !noPressed) {
+  const bool overYes = CursorInside(quit.yesButton, cursor);
+  const bool overNo = CursorInside(quit.noButton, cursor);
+  if (!quit.yesPressed && !quit.noPressed) {
     const bool active = IsActive();
+    // Over both, No wins.
+    QuitDialogSituation hover = kQuitNormal;
     if (active && overNo) {
-      ShowSkin(yesButton, L"Default\\yes1.dds");
-      ShowSkin(noButton, L"Default\\no2.dds");
+      hover = kQuitNoHovered;
     } else if (active && overYes) {
-      ShowSkin(yesButton, L"Default\\yes2.dds");
-      ShowSkin(noButton, L"Default\\no1.dds");
-    } else {
-      ShowSkin(yesButton, L"Default\\yes1.dds");
-      ShowSkin(noButton, L"Default\\no1.dds");
+      hover = kQuitYesHovered;
     }
+    quit.ShowSkins(hover);
   }
   if (IsActive()) {
     if (overYes && keys[kKeyLeft].IsTriggered()) {
-      ShowSkin(yesButton, L"Default\\yes3.dds");
-      yesPressed = true;
-      pressTime = timeGetTime();
+      quit.ShowSkins(kQuitYesPressed);
+      quit.yesPressed = true;
+      quit.pressTime = timeGetTime();
     }
     if (overNo && keys[kKeyLeft].IsTriggered()) {
-      ShowSkin(noButton, L"Default\\no3.dds");
-      noPressed = true;
-      pressTime = timeGetTime();
+      quit.ShowSkins(kQuitNoPressed);
+      quit.noPressed = true;
+      quit.pressTime = timeGetTime();
     }
   }
   const DWORD now = timeGetTime();
-  if (yesPressed && now - pressTime >= kPressDelayMs) {
+  if (quit.yesPressed && now - quit.pressTime >= kPressDelayMs) {
     QuitConfirmShown = false;
     PostMessageW(hwnd, kQuitMessage, 0, 0);
-    yesPressed = false;
+    quit.yesPressed = false;
     WriteSettingsFiles();
   }
-  if (noPressed && now - pressTime >= kPressDelayMs) {
+  if (quit.noPressed && now - quit.pressTime >= kPressDelayMs) {
     QuitConfirmShown = false;
-    quitGlideStarted = false;
-    quitGlideDone = false;
-    noPressed = false;
-    ShowSkin(noButton, L"Default\\no1.dds");
+    quit.quitGlideStarted = false;
+    quit.quitGlideDone = false;
+    quit.noPressed = false;
+    ShowSkin(quit.noButton, kQuitButtonSkins[kQuitNormal].no);
   }
 }

@@ -28,15 +28,15 @@ SettingsRecord SettingsOf(const CTitle& t) {
   }
   r.textDelay = t.textDelay;
   r.autoWait = t.autoWait;
-  r.noFadeMode = t.noFadeMode;
-  r.skipUnread = t.skipUnread;
-  r.windowOpacity = t.windowOpacity;
+  r.noFadeMode = t.modes.noFadeMode;
+  r.skipUnread = t.modes.skipUnread;
+  r.windowOpacity = t.messageWindow.windowOpacity;
   r.textDelayKnobX = t.textDelayKnobX;
   r.autoWaitKnobX = t.autoWaitKnobX;
-  r.windowOffset[0] = t.windowOffset.x;
-  r.windowOffset[1] = t.windowOffset.y;
-  r.windowOffsetLive[0] = t.windowOffsetLive.x;
-  r.windowOffsetLive[1] = t.windowOffsetLive.y;
+  r.windowOffset[0] = t.messageWindow.windowOffset.x;
+  r.windowOffset[1] = t.messageWindow.windowOffset.y;
+  r.windowOffsetLive[0] = t.messageWindow.windowOffsetLive.x;
+  r.windowOffsetLive[1] = t.messageWindow.windowOffsetLive.y;
   const OptionsPanel& panel = t.optionsPanel;
   r.effects = panel.effects;
   r.contrast = panel.contrast;
@@ -61,13 +61,13 @@ void ApplySettings(CTitle& t, SettingsRecord r) {
   }
   t.textDelay = r.textDelay;
   t.autoWait = r.autoWait;
-  t.noFadeMode = r.noFadeMode;
-  t.skipUnread = r.skipUnread;
-  t.windowOpacity = r.windowOpacity;
+  t.modes.noFadeMode = r.noFadeMode;
+  t.modes.skipUnread = r.skipUnread;
+  t.messageWindow.windowOpacity = r.windowOpacity;
   t.textDelayKnobX = r.textDelayKnobX;
   t.autoWaitKnobX = r.autoWaitKnobX;
-  t.windowOffset = FloatPoint{r.windowOffset[0], r.windowOffset[1]};
-  t.windowOffsetLive = FloatPoint{r.windowOffsetLive[0], r.windowOffsetLive[1]};
+  t.messageWindow.windowOffset = FloatPoint{r.windowOffset[0], r.windowOffset[1]};
+  t.messageWindow.windowOffsetLive = FloatPoint{r.windowOffsetLive[0], r.windowOffsetLive[1]};
   OptionsPanel& panel = t.optionsPanel;
   panel.effects = r.effects;
   panel.contrast = r.contrast;

@@ -156,124 +156,154 @@ FloatPoint CTitle::ReadCursor() {
   return FloatPoint{static_cast<float>(x), static_cast<float>(y)};
 }
 
+namespace {
+
+void ReplayOff(CTitle& t) { t.replayEndBlock = -1; }
+
+std::wstring JoinedText(const ScriptBlock& b) {
+  std::wstring joined;
+  for (const MsgLine& m : b.messages) joined += m.text;
+  return joined;
+}
+
+// Outside a replay range the block left is marked read and logged, once:
+// into the backlog when it has text, else only into the logged blocks.
+void MarkReadAndLog(CTitle& t) {
+  if (t.replayEndBlock != -1) return;
+  const std::int32_t block = t.currentBlock;
+  t.unlockedBlocks.insert(block);
+  if (std::find(t.loggedBlocks.begin(), t.loggedBlocks.end(), block) != t.loggedBlocks.end()) return;
+  if (!t.Current().messages.empty()) {
+    t.AddToBacklog(block);
+  } else {
+    t.loggedBlocks.push_back(block);
+  }
+}
+
+// With no jump pending: the end of a replay range, the end of the script and
+// a block that leaves by itself to its alternative next set one. `start` is
+// the start block, `next` and `altNext` the block's references resolved.
+void ChooseJump(CTitle& t, std::int32_t start, std::int32_t next, std::int32_t altNext) {
+  if (t.pendingJump != -1) return;
+  const ScriptBlock& b = t.Current();
+  if (t.currentBlock == t.replayEndBlock) {
+    t.pendingJump = t.replayReturnBlock;
+    ReplayOff(t);
+    t.ModesOff();
+    return;
+  }
+  if (static_cast<std::size_t>(t.currentBlock) + 1 >= t.blocks.size() && b.next.empty()) {
+    t.pendingJump = start;
+    ReplayOff(t);
+    t.ModesOff();
+  }
+  if (next == kBlockLeaveBySelf && !b.altNext.empty()) {
+    t.pendingJump = altNext;
+    if (altNext == start) {
+      ReplayOff(t);
+      t.ModesOff();
+    }
+  }
+}
+
+// In play-list mode the list's next entry overrides any pending jump.
+void TakePlayListEntry(CTitle& t) {
+  OptionsPanel& panel = t.optionsPanel;
+  if (!panel.listPlay || panel.playList.empty()) return;
+  auto& list = panel.playList;
+  std::int32_t& cursorRow = panel.listCursor;
+  if (cursorRow < 0 || static_cast<std::size_t>(cursorRow) >= list.size()) cursorRow = 0;
+  // An entry whose block the script no longer has is passed over: the
+  // story then goes on as the blocks say.
+  const std::int32_t listed = list[static_cast<std::size_t>(cursorRow)]->block;
+  if (t.IsBlockIndex(listed)) {
+    t.pendingJump = listed;
+    ReplayOff(t);
+  }
+  cursorRow = static_cast<std::size_t>(cursorRow) + 1 >= list.size() ? 0 : cursorRow + 1;
+}
+
+// The block the story goes to: the old block's next when it had one (the
+// start block for -3), else the following block; a pending jump wins.
+void ChooseNextBlock(CTitle& t, std::int32_t start, std::int32_t next, bool hadNext) {
+  if (hadNext && next != kBlockLeaveBySelf) {
+    if (next == kBlockStart) {
+      t.currentBlock = start;
+      ReplayOff(t);
+      t.ModesOff();
+    } else {
+      t.currentBlock = next;
+    }
+  } else {
+    t.currentBlock = t.currentBlock + 1;
+  }
+  if (t.pendingJump != -1) {
+    t.currentBlock = t.pendingJump;
+    t.pendingJump = -1;
+  }
+  // A reference that names no block ends the script: back to the start.
+  if (!t.IsBlockIndex(t.currentBlock)) {
+    t.currentBlock = start;
+    t.ModesOff();
+  }
+  if (t.currentBlock == start) ReplayOff(t);
+}
+
+// What belonged to the block just left.
+void ResetBlockState(CTitle& t) {
+  MouseWheelDelta = 0;
+  t.buttons.buttonHovered = false;
+  t.modes.autoTimerArmed = false;
+  t.pulse.textComplete = false;
+  t.pulse.pulsePhase = false;
+  t.buttons.clickPending = false;
+  t.buttons.buttonTransition = false;
+  t.pulse.pulseTimerArmed = false;
+  t.exitAnim.exitAnimation = false;
+  // A grabbed block slider belonged to the block just left.
+  t.sliderGrabbed = false;
+  t.pulse.textPulse = Tween();
+  t.exitAnim.layerPoints.clear();
+}
+
+}  // namespace
+
 void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   if (!IsBlockIndex(currentBlock)) return;
   // Every start-label resolution uses the block Init chose, so a label that
   // names nothing cannot lead out of the script.
   const std::int32_t T = startBlock_;
-  const std::int32_t N = ResolveBlockRef(Current().next);
+  const std::int32_t N = currentNext_.target;
   const std::int32_t A = ResolveBlockRef(Current().altNext);
-  auto replayOff = [this] { replayEndBlock = -1; };
-
   if (N == kBlockStay && pendingJump == -1 && !optionsPanel.listPlay) return;
 
-  {
-    const ScriptBlock& b = Current();
-    std::wstring joined;
-    for (const MsgLine& m : b.messages) joined += m.text;
-    blockText = std::move(joined);
-  }
-
-  if (replayEndBlock == -1) {
-    unlockedBlocks.insert(currentBlock);
-    if (std::find(loggedBlocks.begin(), loggedBlocks.end(), currentBlock) == loggedBlocks.end()) {
-      if (!Current().messages.empty()) {
-        AddToBacklog(currentBlock);
-      } else {
-        loggedBlocks.push_back(currentBlock);
-      }
-    }
-  }
-
-  if (pendingJump == -1) {
-    const ScriptBlock& b = Current();
-    if (currentBlock == replayEndBlock) {
-      pendingJump = replayReturnBlock;
-      replayOff();
-      ModesOff();
-    } else {
-      if (static_cast<std::size_t>(currentBlock) + 1 >= blocks.size() && b.next.empty()) {
-        pendingJump = T;
-        replayOff();
-        ModesOff();
-      }
-      if (N == kBlockLeaveBySelf && !b.altNext.empty()) {
-        pendingJump = A;
-        if (A == T) {
-          replayOff();
-          ModesOff();
-        }
-      }
-    }
-  }
-
-  if (optionsPanel.listPlay && !optionsPanel.playList.empty()) {
-    auto& list = optionsPanel.playList;
-    std::int32_t& cursorRow = optionsPanel.listCursor;
-    if (cursorRow < 0 || static_cast<std::size_t>(cursorRow) >= list.size()) cursorRow = 0;
-    // An entry whose block the script no longer has is passed over: the
-    // story then goes on as the blocks say.
-    const std::int32_t listed = list[static_cast<std::size_t>(cursorRow)]->block;
-    if (IsBlockIndex(listed)) {
-      pendingJump = listed;
-      replayOff();
-    }
-    cursorRow = static_cast<std::size_t>(cursorRow) + 1 >= list.size() ? 0 : cursorRow + 1;
-  }
+  // Leaving: the block's text for the save caption, the read mark and the
+  // log, then the jump that decides where to.
+  blockText = JoinedText(Current());
+  MarkReadAndLog(*this);
+  ChooseJump(*this, T, N, A);
+  TakePlayListEntry(*this);
 
   previousBlock = currentBlock;
   const bool hadNext = !Current().next.empty();
   ClearBlock(currentBlock);
+  ChooseNextBlock(*this, T, N, hadNext);
+  ResetBlockState(*this);
 
-  if (hadNext && N != kBlockLeaveBySelf) {
-    if (N == kBlockStart) {
-      currentBlock = T;
-      replayOff();
-      ModesOff();
-    } else {
-      currentBlock = N;
-    }
-  } else {
-    currentBlock = currentBlock + 1;
-  }
-  if (pendingJump != -1) {
-    currentBlock = pendingJump;
-    pendingJump = -1;
-  }
-  // A reference that names no block ends the script: back to the start.
-  if (!IsBlockIndex(currentBlock)) {
-    currentBlock = T;
-    ModesOff();
-  }
-  if (currentBlock == T) replayOff();
-
-  MouseWheelDelta = 0;
-  buttonHovered = false;
-  autoTimerArmed = false;
-  textComplete = false;
-  pulsePhase = false;
-  clickPending = false;
-  buttonTransition = false;
-  pulseTimerArmed = false;
-  exitAnimation = false;
-  // A grabbed block slider belonged to the block just left.
-  sliderGrabbed = false;
-  textPulse = Tween();
-  layerPoints.clear();
-
+  // Arriving.
   BuildBlock();
   if (Current().stopSkip) ModesOff();
   RefreshLayout();
   UpdateButtonSkins(cursor);
   // Guarded like the frame's own calls: running out of memory here leaves
   // the block to the next frame's advance, without the animation.
-  if (ReadInt32(Current().next).value_or(-1) == kBlockLeaveBySelf) RunExitAnimationStep([this] { return HandleAdvance(); });
+  if (currentNext_.number == kBlockLeaveBySelf) RunExitAnimationStep([this] { return HandleAdvance(); });
   RefreshLayout();
 }
 
 bool CTitle::SkipStep(FloatPoint cursor) {
-  if (!IsActive() || !skipMode) return false;
-  if (!skipUnread && !unlockedBlocks.count(currentBlock)) return false;
+  if (!IsActive() || !modes.skipMode) return false;
+  if (!modes.skipUnread && !unlockedBlocks.count(currentBlock)) return false;
   AdvanceToNextBlock(cursor);
   return true;
 }

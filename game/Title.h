@@ -12,15 +12,21 @@
 
 #include "BacklogPage.h"
 #include "BacklogView.h"
+#include "BlockButtons.h"
+#include "ExitAnimation.h"
 #include "FloatPoint.h"
 #include "FlowFont.h"
 #include "Font.h"
 #include "Game.h"
 #include "Key.h"
+#include "MessageWindow.h"
+#include "Modes.h"
 #include "OptionsPanel.h"
 #include "Overlays.h"
 #include "Quad.h"
+#include "QuitDialog.h"
 #include "ScriptRecords.h"
+#include "TextPulse.h"
 #include "Tween.h"
 
 // Small operations on the scene's quads and overlays, shared by its files.
@@ -75,6 +81,13 @@ enum KeyIndex : int {
 constexpr std::int32_t kBlockStay = -2;
 constexpr std::int32_t kBlockStart = -3;
 constexpr std::int32_t kBlockLeaveBySelf = -4;
+
+// A block's next, read once as the block is built: as a number alone (the
+// stay and leave-by-itself tests) and as a block reference.
+struct BlockNext {
+  std::int32_t number = -1;
+  std::int32_t target = -1;
+};
 
 // Bits of CTitle::sliderKind.
 constexpr std::uint8_t kSliderVolume = 1;
@@ -160,6 +173,8 @@ class CTitle : public CScene {
   bool IsBlockIndex(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) < blocks.size();
   }
+  // The current block's next; set by BuildBlock.
+  const BlockNext& CurrentNext() const { return currentNext_; }
   // The start block as the start label named it at start-up.
   std::int32_t StartBlock() const { return startBlock_; }
   // Whether the block a reference names has been shown.
@@ -168,10 +183,7 @@ class CTitle : public CScene {
   // without a record or without that condition always does).
   bool ReadConditionMet(const ScriptBlock& block, std::size_t i) const;
   // Skip mode and auto mode both off.
-  void ModesOff() {
-    skipMode = false;
-    autoMode = false;
-  }
+  void ModesOff() { modes.Off(); }
   ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
   const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
   // Index in the current block's images of the first quad showing the
@@ -214,27 +226,15 @@ class CTitle : public CScene {
   std::int32_t newestBacklogPage = 0;
   float sliderGrabOffset = -1.0f;
   float sliderKnobWidth = -1.0f;
-  bool windowHidden = false;
   BacklogView backlogView;
-  bool autoMode = false;
-  bool buttonTransition = false;
+  Modes modes;
   bool sliderGrabbed = false;
-  bool skipUnread = false;
-  bool exitAnimation = false;
-  bool noFadeMode = false;
-  bool buttonHovered = false;
-  bool autoTimerArmed = false;
-  bool quitGlideStarted = false;
-  bool quitGlideDone = false;
-  bool messageWindowDrag = false;
+  ExitAnimation exitAnim;
   bool optionsPanelShown = false;
-  Tween quitCursorGlide;
-  Tween channelFade[3];
-  std::int32_t clickedButton = -1;
-  std::int32_t hoveredButton = -1;
+  BlockButtons buttons;
   float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
-  float windowOpacity = kDefaultWindowOpacity;
+  MessageWindow messageWindow;
   std::uint32_t textDelay;
   std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
@@ -242,21 +242,6 @@ class CTitle : public CScene {
   std::int32_t volumeSliderChannel = 0;
   std::wstring sliderTrackTexture;
   float sliderTrackCentre = -1.0f;
-  FloatPoint dragAnchor;
-  FloatPoint windowOffset;
-  FloatPoint windowOffsetLive;
-  FloatPoint yesButtonPos;
-  std::vector<FloatPoint> layerPoints;
-  float zoom = 1.0f;
-  std::uint32_t autoTimerStart = 0;
-  std::uint32_t pressTime = 0;
-  std::uint32_t buttonPressTime = 0;
-  std::uint32_t pulseTimerStart = 0;
-  bool pulseTimerArmed = false;
-  bool yesPressed = false;
-  bool noPressed = false;
-  bool skipMode = false;
-  bool clickPending = false;
   std::uint32_t autoWait;
   std::vector<ImageSet> imageSets;
   std::vector<std::int32_t> loggedBlocks;
@@ -268,15 +253,10 @@ class CTitle : public CScene {
   std::wstring carriedSound[3];
   std::int32_t carriedSoundMode[3] = {-1, -1, -1};  // every build sets them again
   std::vector<std::shared_ptr<CFont>> saveCaptions;
-  CFade transitionFade;
   std::wstring blockText;
   CQuad modeIndicator;
-  CQuad quitDialog;
-  CQuad yesButton;
-  CQuad noButton;
-  Tween textPulse;
-  bool textComplete = false;
-  bool pulsePhase = false;
+  QuitDialog quit;
+  TextPulse pulse;
   std::vector<BacklogPage> backlogPages;
   CFont nameBox;
   float grabbedKnobX = -1.0f;
@@ -287,6 +267,7 @@ class CTitle : public CScene {
 
  private:
   std::int32_t startBlock_ = 0;
+  BlockNext currentNext_;
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
   void BuildBlockOnce();

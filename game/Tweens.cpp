@@ -34,29 +34,30 @@ void CTitle::UpdateTweens() {
   ScriptBlock& b = Current();
 
   const DWORD now = timeGetTime();
-  if (!textComplete) {
+  if (!pulse.textComplete) {
     if (TextFinished(b)) {
-      textComplete = true;
-      pulseTimerStart = now;
-      pulseTimerArmed = true;
+      pulse.textComplete = true;
+      pulse.pulseTimerStart = now;
+      pulse.pulseTimerArmed = true;
     }
-  } else if (now - pulseTimerStart >= kPulseWaitMs) {
+  } else if (now - pulse.pulseTimerStart >= kPulseWaitMs) {
     float v[4];
     // The value before any new ramp starts: a ramp's clock begins at its
     // first evaluation, on the next frame.
-    const bool finished = textPulse.Evaluate(v);
+    const bool finished = pulse.textPulse.Evaluate(v);
     const float e = v[0];
     if (finished) {
-      if (!pulseTimerArmed) {
-        pulseTimerStart = now;
-        pulseTimerArmed = true;
-        pulsePhase = !pulsePhase;
+      if (!pulse.pulseTimerArmed) {
+        pulse.pulseTimerStart = now;
+        pulse.pulseTimerArmed = true;
+        pulse.pulsePhase = !pulse.pulsePhase;
       } else {
-        textPulse.StartScalar(kPulseRampMs, pulsePhase ? 255.0f : 0.0f, pulsePhase ? 0.0f : 255.0f);
-        pulseTimerArmed = false;
+        const bool falls = pulse.pulsePhase;
+        pulse.textPulse.StartScalar(kPulseRampMs, falls ? 255.0f : 0.0f, falls ? 0.0f : 255.0f);
+        pulse.pulseTimerArmed = false;
       }
     }
-    if (!noFadeMode && !autoMode && !skipMode) {
+    if (!modes.noFadeMode && !modes.autoMode && !modes.skipMode) {
       const float f = e * (1.0f / 255.0f);
       auto part = [f](std::uint32_t channel) {
         return static_cast<std::uint32_t>(TruncateToInt(static_cast<float>(255u - channel) * f));
@@ -72,7 +73,7 @@ void CTitle::UpdateTweens() {
     }
   }
 
-  if (!exitAnimation) return;
+  if (!exitAnim.exitAnimation) return;
 
   float v[4];
   for (std::size_t i = 0; i < b.images.size(); ++i) {
@@ -103,12 +104,12 @@ void CTitle::UpdateTweens() {
 
   for (const SoundCmd& s : b.sounds) {
     if (s.name.empty() || s.mode == kSoundPlain || !IsChannel(s.channel)) continue;
-    channelFade[s.channel].Evaluate(v);
+    exitAnim.channelFade[s.channel].Evaluate(v);
     SetSoundVolume(s.name, v[0]);
   }
   for (int c = 0; c < 3; ++c) {
     if (carriedSound[c].empty() || carriedSoundMode[c] == kSoundPlain) continue;
-    channelFade[c].Evaluate(v);
+    exitAnim.channelFade[c].Evaluate(v);
     SetSoundVolume(carriedSound[c], v[0]);
   }
 }

@@ -7,12 +7,10 @@
 // the order in which a press is offered to them.
 #include <algorithm>
 #include <exception>
-#include <new>
 
 #include "Config.h"
 #include "ErrorLog.h"
 #include "FrameInput.h"
-#include "NumberRead.h"
 #include "Title.h"
 #include "SoundCommands.h"
 #include "Timer.h"
@@ -48,7 +46,7 @@ void ApplyZoomMatrices(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   const float px = std::clamp(cursor.x / scale.x, 0.0f, static_cast<float>(ScreenWidth));
   const float py = std::clamp(cursor.y / scale.y, 0.0f, static_cast<float>(ScreenHeight));
   float m[16];
-  ZoomAboutPoint(t.zoom, px, py, m);
+  ZoomAboutPoint(t.messageWindow.zoom, px, py, m);
   auto& quads = t.Current().imageQuads;
   const std::size_t end = QuadsBelowWindow(t);
   for (std::size_t i = 0; i < end; ++i) {
@@ -69,17 +67,18 @@ bool PlaceWindowImage(CTitle& t, FloatPoint shift, FloatPoint scale) {
   const std::size_t i = static_cast<std::size_t>(index);
   if (i >= b.images.size() || !b.imageQuads[i]) return true;
   const QuadCmd& cmd = b.images[i];
+  MessageWindow& window = t.messageWindow;
   float c[8];
   b.imageQuads[i]->GetScreenCorners(c);
   const float w = (c[2] - c[0]) / scale.x;
   const float h = (c[5] - c[1]) / scale.y;
-  float x = cmd.x + t.windowOffset.x + shift.x;
-  float y = cmd.y + t.windowOffset.y + shift.y;
+  float x = cmd.x + window.windowOffset.x + shift.x;
+  float y = cmd.y + window.windowOffset.y + shift.y;
   x = std::max(x, 0.0f);
   x = std::min(x, static_cast<float>(ScreenWidth) - w);
   y = std::max(y, 0.0f);
   y = std::min(y, static_cast<float>(ScreenHeight) - h);
-  t.windowOffsetLive = FloatPoint{x - cmd.x, y - cmd.y};
+  window.windowOffsetLive = FloatPoint{x - cmd.x, y - cmd.y};
   return true;
 }
 
@@ -103,8 +102,8 @@ void RebuildTextures(CTitle& t) {
 // Auto mode waits for the voice and the text, then for the auto
 // wait; skip mode moves on one block whenever nothing else did.
 void AutoAndSkip(CTitle& t, FloatPoint cursor) {
-  if (t.clickPending) return;
-  if (!CTitle::IsActive() || !t.autoMode) {
+  if (t.buttons.clickPending) return;
+  if (!CTitle::IsActive() || !t.modes.autoMode) {
     t.SkipStep(cursor);
     return;
   }
@@ -113,15 +112,15 @@ void AutoAndSkip(CTitle& t, FloatPoint cursor) {
     return;
   }
   if (!CTitle::TextFinished(t.Current())) {
-    if (!t.autoTimerArmed) {
+    if (!t.modes.autoTimerArmed) {
       t.SkipStep(cursor);
       return;
     }
-  } else if (!t.autoTimerArmed) {
-    t.autoTimerStart = timeGetTime();
-    t.autoTimerArmed = true;
+  } else if (!t.modes.autoTimerArmed) {
+    t.modes.autoTimerStart = timeGetTime();
+    t.modes.autoTimerArmed = true;
   }
-  if (timeGetTime() - t.autoTimerStart >= t.autoWait + 100) {
+  if (timeGetTime() - t.modes.autoTimerStart >= t.autoWait + 100) {
     AdvanceStory(t, cursor);
   } else {
     t.SkipStep(cursor);
@@ -178,7 +177,8 @@ bool PanelAndQuitDialog(CTitle& t, FloatPoint cursor) {
 // The middle button over the message window starts its drag; a second press
 // ends it.
 void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
-  if (CTitle::IsActive() && !t.messageWindowDrag) {
+  MessageWindow& w = t.messageWindow;
+  if (CTitle::IsActive() && !w.messageWindowDrag) {
     const ScriptBlock& b = t.Current();
     const std::wstring& window = GetMessageWindowImage();
     bool over = false;
@@ -187,22 +187,23 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
       over = true;
       t.optionsPanel.middleButtonGuard = timeGetTime();
       if (Edge(t, kKeyMiddle)) {
-        t.messageWindowDrag = true;
-        t.dragAnchor = cursor;
+        w.messageWindowDrag = true;
+        w.dragAnchor = cursor;
         break;
       }
     }
     if (!over) t.optionsPanel.middleButtonGuard = 0;
   }
-  if (t.messageWindowDrag && Edge(t, kKeyMiddle)) {
+  if (w.messageWindowDrag && Edge(t, kKeyMiddle)) {
     CTitle::ShowSystemCursor(IDC_ARROW);
-    t.messageWindowDrag = false;
-    t.windowOffset = t.windowOffsetLive;
+    w.messageWindowDrag = false;
+    w.windowOffset = w.windowOffsetLive;
   }
 }
 
 void ArrowKeyMove(CTitle& t, FloatPoint scale) {
-  if (!CTitle::IsActive() || t.messageWindowDrag) return;
+  MessageWindow& w = t.messageWindow;
+  if (!CTitle::IsActive() || w.messageWindowDrag) return;
   FloatPoint step{};
   if (Repeated(t, kKeyUp)) {
     step.y = -kWindowStep;
@@ -213,27 +214,28 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
   } else if (Repeated(t, kKeyArrowRight)) {
     step.x = kWindowStep;
   }
-  if (PlaceWindowImage(t, step, scale)) t.windowOffset = t.windowOffsetLive;
+  if (PlaceWindowImage(t, step, scale)) w.windowOffset = w.windowOffsetLive;
 }
 
 // Hiding the message window, opening the backlog, moving and dragging the
 // window, while the block has text and no exit animation runs.
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
-  if (!HasMessages(t) || t.exitAnimation) return;
-  if (!t.backlogView.backlogOpen && !t.messageWindowDrag && !t.windowHidden && CTitle::IsActive()) {
+  if (!HasMessages(t) || t.exitAnim.exitAnimation) return;
+  MessageWindow& w = t.messageWindow;
+  if (!t.backlogView.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
-      t.windowHidden = true;
-      t.skipMode = false;
+      w.windowHidden = true;
+      t.modes.skipMode = false;
     }
   }
-  if (!t.windowHidden && !t.backlogView.backlogOpen && !t.messageWindowDrag && CTitle::IsActive()) {
+  if (!w.windowHidden && !t.backlogView.backlogOpen && !w.messageWindowDrag && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
       t.backlogView.backlogOpen = true;
-      t.skipMode = false;
+      t.modes.skipMode = false;
     }
   }
-  if (t.backlogView.backlogOpen || t.windowHidden) return;
+  if (t.backlogView.backlogOpen || w.windowHidden) return;
   ArrowKeyMove(t, scale);
   MiddleButtonDrag(t, cursor);
 }
@@ -241,19 +243,20 @@ void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
 // With the window hidden the wheel and Up/Down zoom; Space or the right
 // button brings the window back.
 void HiddenWindowView(CTitle& t) {
-  if (!t.windowHidden) return;
+  MessageWindow& w = t.messageWindow;
+  if (!w.windowHidden) return;
   if (CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) {
-      if (t.zoom < kZoomMax) t.zoom = std::min(t.zoom + kZoomStep, kZoomMax);
+      if (w.zoom < kZoomMax) w.zoom = std::min(w.zoom + kZoomStep, kZoomMax);
     }
     if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) {
-      if (t.zoom > kZoomMin) t.zoom = std::max(t.zoom - kZoomStep, kZoomMin);
+      if (w.zoom > kZoomMin) w.zoom = std::max(w.zoom - kZoomStep, kZoomMin);
     }
   }
   if (Edge(t, kKeyRight) || Edge(t, kKeySpace)) {
     if (CTitle::IsActive()) {
-      t.zoom = kZoomMin;
-      t.windowHidden = false;
+      w.zoom = kZoomMin;
+      w.windowHidden = false;
     }
     ResetZoomMatrices(t);
   }
@@ -261,10 +264,11 @@ void HiddenWindowView(CTitle& t) {
 }
 
 void DragMessageWindow(CTitle& t, FloatPoint cursor, FloatPoint scale) {
-  if (!t.messageWindowDrag) return;
+  const MessageWindow& w = t.messageWindow;
+  if (!w.messageWindowDrag) return;
   CTitle::ShowSystemCursor(IDC_SIZEALL);
   MouseWheelDelta = 0;
-  PlaceWindowImage(t, FloatPoint{cursor.x - t.dragAnchor.x, cursor.y - t.dragAnchor.y}, scale);
+  PlaceWindowImage(t, FloatPoint{cursor.x - w.dragAnchor.x, cursor.y - w.dragAnchor.y}, scale);
 }
 
 // F1 auto mode, F2 skip mode, F3 and F4 replay the effect and the voice.
@@ -272,8 +276,8 @@ void FunctionKeys(CTitle& t) {
   if (!HasMessages(t) || !CTitle::IsActive()) return;
   if (Edge(t, kKeyF3) && !t.channelSound[1].empty()) StartSound(t.channelSound[1]);
   if (Edge(t, kKeyF4) && !t.channelSound[2].empty()) StartSound(t.channelSound[2]);
-  if (Edge(t, kKeyF1)) t.autoMode = !t.autoMode;
-  if (Edge(t, kKeyF2)) t.skipMode = !t.skipMode;
+  if (Edge(t, kKeyF1)) t.modes.autoMode = !t.modes.autoMode;
+  if (Edge(t, kKeyF2)) t.modes.skipMode = !t.modes.skipMode;
 }
 
 // What follows the cursor: a grabbed slider, the backlog view, the zoom,
@@ -281,7 +285,7 @@ void FunctionKeys(CTitle& t) {
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.sliderGrabbed) t.DragSettingSlider(cursor);
   if (t.backlogView.backlogOpen) t.UpdateBacklog(cursor);
-  if (t.windowHidden) ApplyZoomMatrices(t, cursor, scale);
+  if (t.messageWindow.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
 }
@@ -289,12 +293,13 @@ void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
 // A press on a hovered button shows its pressed skin; its command runs
 // 100 ms later.
 void PressButton(CTitle& t) {
-  t.clickPending = true;
-  t.buttonPressTime = timeGetTime();
-  t.clickedButton = t.hoveredButton;
-  const std::size_t i = static_cast<std::size_t>(t.clickedButton);
+  BlockButtons& buttons = t.buttons;
+  buttons.clickPending = true;
+  buttons.buttonPressTime = timeGetTime();
+  buttons.clickedButton = buttons.hoveredButton;
+  const std::size_t i = static_cast<std::size_t>(buttons.clickedButton);
   ScriptBlock& cur = t.Current();
-  if (t.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
+  if (buttons.clickedButton >= 0 && i < cur.images.size() && i < cur.imageQuads.size() && cur.imageQuads[i] &&
       !cur.images[i].pressedSkin.empty()) {
     cur.imageQuads[i]->SetTexture(cur.images[i].pressedSkin);
     cur.imageQuads[i]->Update();
@@ -303,8 +308,7 @@ void PressButton(CTitle& t) {
 
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
-  const std::int32_t next = ReadInt32(t.Current().next).value_or(-1);
-  if (t.backlogView.backlogOpen || t.windowHidden || t.messageWindowDrag) return true;
+  if (t.backlogView.backlogOpen || t.messageWindow.windowHidden || t.messageWindow.messageWindowDrag) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
     t.AdvanceToNextBlock(cursor);
@@ -315,7 +319,7 @@ bool Advance(CTitle& t, FloatPoint cursor) {
     AdvanceStory(t, cursor);
     return true;
   }
-  if (next == kBlockLeaveBySelf || t.exitAnimation) {
+  if (t.CurrentNext().number == kBlockLeaveBySelf || t.exitAnim.exitAnimation) {
     MouseWheelDelta = 0;
     if (!t.SkipStep(cursor)) AdvanceStory(t, cursor);
     return true;
@@ -327,23 +331,24 @@ bool Advance(CTitle& t, FloatPoint cursor) {
     AdvanceStory(t, cursor);
     return true;
   }
+  const bool hovered = t.buttons.buttonHovered;
   // One press is offered to skip mode, then auto mode, then the story.
-  if (!t.buttonHovered && t.skipMode && Edge(t, kKeyLeft)) t.skipMode = false;
-  if (!t.buttonHovered && t.autoMode && Edge(t, kKeyLeft)) t.autoMode = false;
-  if (!t.buttonHovered && !t.optionsPanel.clickLatch && Edge(t, kKeyLeft)) {
+  if (!hovered && t.modes.skipMode && Edge(t, kKeyLeft)) t.modes.skipMode = false;
+  if (!hovered && t.modes.autoMode && Edge(t, kKeyLeft)) t.modes.autoMode = false;
+  if (!hovered && !t.optionsPanel.clickLatch && Edge(t, kKeyLeft)) {
     AdvanceStory(t, cursor);
     return true;
   }
-  if (t.buttonHovered && !t.optionsPanel.clickLatch && !t.clickPending && Edge(t, kKeyLeft)) PressButton(t);
+  if (hovered && !t.optionsPanel.clickLatch && !t.buttons.clickPending && Edge(t, kKeyLeft)) PressButton(t);
   return false;
 }
 
 // The pending click runs 100 ms after the press; true when its command
 // ended the frame.
 bool PendingClick(CTitle& t, FloatPoint cursor) {
-  if (!t.clickPending || timeGetTime() - t.buttonPressTime < kClickDelayMs) return false;
-  t.clickPending = false;
-  return !t.exitAnimation && t.RunButtonCommand(cursor);
+  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kClickDelayMs) return false;
+  t.buttons.clickPending = false;
+  return !t.exitAnim.exitAnimation && t.RunButtonCommand(cursor);
 }
 
 void RunFrame(CTitle& t) {
@@ -368,18 +373,8 @@ void RunFrame(CTitle& t) {
 
 }  // namespace
 
-bool RunExitAnimationStep(const std::function<bool()>& handleAdvance) {
-  try {
-    return handleAdvance();
-  } catch (const std::bad_alloc& e) {
-    WriteErrA(e.what());
-    return false;
-  }
-}
-
 void AdvanceStory(CTitle& t, FloatPoint cursor) {
-  if (ReadInt32(t.Current().next).value_or(-1) == kBlockStay && t.pendingJump == -1 && !t.optionsPanel.listPlay)
-    return;
+  if (t.CurrentNext().number == kBlockStay && t.pendingJump == -1 && !t.optionsPanel.listPlay) return;
   if (!RunExitAnimationStep([&t] { return t.HandleAdvance(); })) t.AdvanceToNextBlock(cursor);
 }
 

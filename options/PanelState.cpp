@@ -91,7 +91,7 @@ D3DCOLOR PanelControlColour(std::int32_t state) {
     case kControlHovered: return 0xFFC3C3C3u;
     case kControlPressed: return 0xFF7F7F7Fu;
     case kControlDisabled: return 0x40FFFFFFu;
-    default: return 0xFFFFFFFFu;
+    default: return kWhite;
   }
 }
 
@@ -112,7 +112,7 @@ void ApplyPanelAppearance(OptionsPanel& panel, std::int32_t screenWidth, std::in
     if (label->state == kControlDisabled) {
       SetColour(*label->text.quad, 0x40FFFFFFu);
     } else if (label->state == kControlNormal) {
-      SetColour(*label->text.quad, 0xFFFFFFFFu);
+      SetColour(*label->text.quad, kWhite);
     }
     label->text.quad->Update();
   }

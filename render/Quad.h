@@ -12,6 +12,11 @@
 #include "DisplayParams.h"
 #include "D3D9.h"
 
+// Vertex colours shared across the program: opaque white, and white dimmed
+// for a control that has nothing to act on.
+constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
+constexpr D3DCOLOR kDimmed = 0x32FFFFFFu;
+
 class CDevice;
 
 // The draw-ready copy of a quad.
@@ -45,7 +50,7 @@ class _CQuad {
   // 3 bottom-right.
   float corners[4][2] = {};
   float uvs[4][2] = {};
-  D3DCOLOR diffuse[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  D3DCOLOR diffuse[4] = {kWhite, kWhite, kWhite, kWhite};
   D3DCOLOR specular[4] = {};
   float angle[3] = {};  // about x, y, z, radians
   float rotationPivot[2] = {};

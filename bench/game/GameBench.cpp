@@ -162,10 +162,10 @@ void BM_ExitAnimationFrame(benchmark::State& state) {
   if (!h.Start(TwoBlocks(FadingLines()))) return state.SkipWithError("start failed");
   CompleteText(h);
   state.counters["targetDrawsAtStart"] = TargetDraws([&] { h.title->HandleAdvance(); });
-  if (!h.title->exitAnimation) return state.SkipWithError("no exit animation");
+  if (!h.title->exitAnim.exitAnimation) return state.SkipWithError("no exit animation");
   state.counters["targetDrawsPerFrame"] = TargetDraws([&] { h.Frame(); });
   TimedFrames(state, h);
-  if (!h.title->exitAnimation) state.SkipWithError("the animation ended during the run");
+  if (!h.title->exitAnim.exitAnimation) state.SkipWithError("the animation ended during the run");
 }
 BENCHMARK(BM_ExitAnimationFrame)
     ->ArgName("OutsideDriver")

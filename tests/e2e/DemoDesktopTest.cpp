@@ -70,15 +70,15 @@ TEST_F(DemoDesktop, QuickTapsCompleteTheTextAndAdvanceTheStoryOnce) {
   CTitle& t = player->Title();
   const int arrival = player->BlockLabelled(L"arrival");
   ASSERT_GE(arrival, 0);
-  if (!t.textComplete) {
+  if (!t.pulse.textComplete) {
     Tap(kNowhereX, kNowhereY);
-    EXPECT_TRUE(player->RunUntil([&] { return t.textComplete; }, 1000)) << "the tap did not complete the text";
+    EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, 1000)) << "the tap did not complete the text";
   }
   Tap(kNowhereX, kNowhereY);
   EXPECT_TRUE(player->RunUntilBlock(arrival)) << "the tap did not advance the story";
   player->Run(200);
   EXPECT_EQ(player->Block(), arrival);
-  EXPECT_FALSE(t.textComplete) << "one tap acted twice";
+  EXPECT_FALSE(t.pulse.textComplete) << "one tap acted twice";
   JumpTo(start);
 }
 
@@ -92,13 +92,13 @@ TEST_F(DemoDesktop, APointerWarpedByAnotherProgramShowsTheHoverSkin) {
   player->MoveMouse(kNowhereX, kNowhereY);
   JumpTo(choice);
   player->Run(400);
-  ASSERT_FALSE(t.buttonHovered);
+  ASSERT_FALSE(t.buttons.buttonHovered);
   const Screen plain = player->Capture();
 
   POINT onA{300, 198};
   ASSERT_TRUE(ClientToScreen(GetGame().hwnd, &onA));
   ASSERT_TRUE(outsidex11::WarpPointer(onA.x, onA.y));
-  EXPECT_TRUE(player->RunUntil([&] { return t.buttonHovered; }, 2000)) << "the warped pointer hovers nothing";
+  EXPECT_TRUE(player->RunUntil([&] { return t.buttons.buttonHovered; }, 2000)) << "the warped pointer hovers nothing";
   player->Run(30);
   const Screen hovered = player->Capture();
   EXPECT_GT(DifferingPixels(plain, hovered, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);

@@ -97,7 +97,7 @@ TEST_F(DemoPanel, MiddleButtonAwayFromTheWindowToggles) {
   player->Button(SDL_BUTTON_MIDDLE, false);
   player->Step();
   EXPECT_FALSE(t.optionsPanelShown);
-  EXPECT_FALSE(t.messageWindowDrag);
+  EXPECT_FALSE(t.messageWindow.messageWindowDrag);
   EXPECT_EQ(player->Block(), start);
 }
 

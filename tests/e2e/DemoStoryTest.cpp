@@ -103,13 +103,13 @@ class DemoStory : public ::testing::Test {
   // Completes a text still appearing with one click (or key), as a player
   // would before reading on.
   void Complete(bool byKey = false) {
-    if (!HasText() || player->Title().textComplete) return;
+    if (!HasText() || player->Title().pulse.textComplete) return;
     if (byKey) {
       player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
     } else {
       player->Click(kNowhereX, kNowhereY);
     }
-    EXPECT_TRUE(player->RunUntil([&] { return player->Title().textComplete; }, 1000))
+    EXPECT_TRUE(player->RunUntil([&] { return player->Title().pulse.textComplete; }, 1000))
         << "the text of block " << player->Block() << " is not complete";
   }
   // Completes the text, then leaves the block (after its exit animation);
@@ -190,7 +190,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   EXPECT_GT(DifferingPixels(title, dusk, 440, 120, 760, 420), 20000) << "Ren stands on the right";
   EXPECT_GT(BackgroundShare(dusk, "bg01.png", {kWindow, kMenuRow, {440, 120, 760, 600}}), 0.99f);
   player->Click(kNowhereX, kNowhereY);
-  EXPECT_TRUE(t.exitAnimation);
+  EXPECT_TRUE(t.exitAnim.exitAnimation);
   player->Run(150);
   const Screen crossfading = player->Capture();
   ASSERT_EQ(player->Block(), At(L"dusk"));
@@ -214,7 +214,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   player->Run(150);
   EXPECT_EQ(player->Block(), At(L"choice"));
   player->MoveMouse(300, 198);
-  EXPECT_TRUE(player->RunUntil([&] { return t.buttonHovered; }, 1000));
+  EXPECT_TRUE(player->RunUntil([&] { return t.buttons.buttonHovered; }, 1000));
   player->Run(30);
   const Screen hovered = player->Capture();
   EXPECT_GT(DifferingPixels(choice, hovered, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);
@@ -222,7 +222,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   // A press shows the pressed skin until its command runs 100 ms later.
   player->Button(SDL_BUTTON_LEFT, true);
   player->Step();
-  EXPECT_TRUE(t.clickPending);
+  EXPECT_TRUE(t.buttons.clickPending);
   const Screen pressed = player->Capture();
   EXPECT_EQ(player->Block(), At(L"choice"));
   EXPECT_GT(DifferingPixels(hovered, pressed, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);
@@ -235,7 +235,7 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
   Complete();
   const Screen routeA = player->Capture();
   player->Click(kNowhereX, kNowhereY);
-  EXPECT_TRUE(t.exitAnimation);
+  EXPECT_TRUE(t.exitAnim.exitAnimation);
   player->Run(350);
   const Screen leaving = player->Capture();
   ASSERT_EQ(player->Block(), At(L"routeA"));
@@ -286,30 +286,30 @@ TEST_F(DemoStory, KeysAndWheelPlayRouteB) {
   // Space hides the message window with everything on it and shows it again.
   player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
   player->Run(30);
-  EXPECT_TRUE(t.windowHidden);
+  EXPECT_TRUE(t.messageWindow.windowHidden);
   EXPECT_GT(BackgroundShare(player->Capture(), "bg01.png", {}), 0.995f);
   player->Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
   player->Run(30);
-  EXPECT_FALSE(t.windowHidden);
+  EXPECT_FALSE(t.messageWindow.windowHidden);
   // The arrow keys move the window, and its text and menu buttons with it.
   Complete(true);
   const Screen placed = player->Capture();
   player->Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
   player->Run(30);
-  EXPECT_EQ(t.windowOffset.y, 16.0f);
+  EXPECT_EQ(t.messageWindow.windowOffset.y, 16.0f);
   const Screen moved = player->Capture();
   for (auto [x, y] : {std::pair{400, 430}, {60, 472}, {532, 398}}) {
     EXPECT_LE(ColourDistance(moved.At(x, y + 16), placed.At(x, y)), 8) << x << "," << y;
   }
   player->Key(SDL_SCANCODE_UP, SDLK_UP);
   player->Run(30);
-  EXPECT_EQ(t.windowOffset.y, 0.0f);
+  EXPECT_EQ(t.messageWindow.windowOffset.y, 0.0f);
 
   // Then the story, by Page Down and the wheel.
   ASSERT_TRUE(KeyOn(At(L"arrival")));
-  ASSERT_FALSE(t.textComplete);
+  ASSERT_FALSE(t.pulse.textComplete);
   player->Wheel(-1);
-  EXPECT_TRUE(player->RunUntil([&] { return t.textComplete; }, 1000)) << "the wheel completes the text";
+  EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, 1000)) << "the wheel completes the text";
   player->Wheel(-1);
   ASSERT_TRUE(player->RunUntilBlock(At(L"dusk")));
   ASSERT_TRUE(KeyOn(At(L"choice")));
@@ -345,13 +345,13 @@ TEST_F(DemoStory, MenuButtonsAutoBackSkipAndQuit) {
   const Screen plain = Settled();
   player->Click(kAutoX, kMenuY);
   player->Run(150);
-  EXPECT_TRUE(t.autoMode);
+  EXPECT_TRUE(t.modes.autoMode);
   const Screen indicated = player->Capture();
   EXPECT_GT(DifferingPixels(plain, indicated, 732, 550, 764, 582), 100) << "the mode indicator shows";
   EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), 6000)) << "auto mode did not advance";
   player->Click(kNowhereX, kNowhereY);
   player->Run(100);
-  EXPECT_FALSE(t.autoMode) << "a click on no button ends auto mode";
+  EXPECT_FALSE(t.modes.autoMode) << "a click on no button ends auto mode";
   EXPECT_EQ(player->Block(), At(L"arrival")) << "and does nothing else";
 
   player->Click(kBackX, kMenuY);
@@ -360,9 +360,9 @@ TEST_F(DemoStory, MenuButtonsAutoBackSkipAndQuit) {
   player->Click(kSkipX, kMenuY);
   EXPECT_TRUE(player->RunUntil([&] { return player->Block() != start && player->Block() != At(L"arrival"); }, 3000))
       << "skip passes the blocks already read";
-  if (t.skipMode) player->Click(kNowhereX, kNowhereY);
+  if (t.modes.skipMode) player->Click(kNowhereX, kNowhereY);
   player->Run(100);
-  EXPECT_FALSE(t.skipMode);
+  EXPECT_FALSE(t.modes.skipMode);
 
   player->Click(kQuitX, kMenuY);
   player->Run(400);

@@ -37,9 +37,9 @@ int BlockOf(DemoPlayer& p, const wchar_t* label) {
 bool ClickToTheChoice(DemoPlayer& p) {
   CTitle& t = p.Title();
   for (const wchar_t* next : {L"arrival", L"dusk", L"choice"}) {
-    if (!t.Current().messages.empty() && !t.textComplete) {
+    if (!t.Current().messages.empty() && !t.pulse.textComplete) {
       p.Click(kNowhereX, kNowhereY);
-      p.RunUntil([&] { return t.textComplete; }, 5000);
+      p.RunUntil([&] { return t.pulse.textComplete; }, 5000);
     }
     p.Click(kNowhereX, kNowhereY);
     if (!p.RunUntilBlock(BlockOf(p, next), 20000)) return false;

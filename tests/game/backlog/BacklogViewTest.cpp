@@ -43,7 +43,7 @@ TEST_F(BacklogView, TheOpeningNotchDoesNotScrollAndTheEndsBehave) {
   StartLongPage();
   EXPECT_EQ(Scroll(), 9) << "the notch that opened the view did not scroll it";
   EXPECT_EQ(MouseWheelDelta, 0);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   // Up the whole page by the wheel; at the top the wheel does nothing more.
   for (int i = 0; i < 12; ++i) {
     MouseWheelDelta = 120;
@@ -260,7 +260,7 @@ TEST_F(BacklogView, VoiceReplayUnloadsThePreviousReplayAndClosingUnloadsIt) {
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"UnloadSound voice01.xwma"}));
   EXPECT_TRUE(title->backlogView.replayedVoice.empty());
   EXPECT_EQ(Viewed().lines[0]->quad->diffuse[0], 0xFFFFFFFFu) << "closing restores the tints";
-  EXPECT_FALSE(title->windowHidden) << "the right button that closed the view does not also hide the window";
+  EXPECT_FALSE(title->messageWindow.windowHidden) << "the right button that closed the view does not also hide the window";
 }
 
 TEST_F(BacklogView, AJumpIconLeavesForItsBlockAHundredMillisecondsLater) {

@@ -243,7 +243,7 @@ TEST_P(TextFade, GlyphsFadeFromTheComplementUnlessNoFadeMode) {
   std::vector<std::string> config = DemoConfig();
   config[titletest::kTextColor] = GetParam().textColour;
   ASSERT_TRUE(Start(StartHeader() + "}\n" + Header() + "\tmsg xyz\n}\n", config));
-  title->noFadeMode = GetParam().noFade;
+  title->modes.noFadeMode = GetParam().noFade;
   title->textDelay = 30;
   Go(1);
   CFlowFont& text = *Current().flowFonts[0];
@@ -302,7 +302,7 @@ TEST_P(WindowOpacity, TheMessageWindowImageTakesTheClampedOpacity) {
                     "\t[i] 0 0 chara01.png\n"
                     "\timg 0 0 bg01.png\n"
                     "}\n"));
-  title->windowOpacity = GetParam().opacity;
+  title->messageWindow.windowOpacity = GetParam().opacity;
   Go(1);
   const ScriptBlock& b = Current();
   EXPECT_EQ(Diffuse(*b.imageQuads[0]), GetParam().colour);

@@ -162,7 +162,7 @@ TEST_P(ExitSounds, LeavingAfterTheExitAnimationUnloads) {
   std::wstring channels[3];
   for (int c = 0; c < 3; ++c) channels[c] = title->channelSound[c];
   RecordSounds();
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   title->ClearBlock(2);
   EXPECT_EQ(Sounds(), GetParam().expected);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(title->channelSound[c], channels[c]) << c;
@@ -188,7 +188,7 @@ TEST_F(BuildFixture, LeavingWithoutExitAnimationIssuesNoSoundCommand) {
   ASSERT_TRUE(Start(StartHeader() + "}\n" + Header() + "\tsnd bgm01.xwma 1 0 1\n\tsnd -1 1 1 -1\n}\n"));
   Go(1);
   RecordSounds();
-  title->exitAnimation = false;
+  title->exitAnim.exitAnimation = false;
   title->ClearBlock(1);
   EXPECT_EQ(Sounds(), Lines{});
 }

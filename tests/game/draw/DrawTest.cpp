@@ -39,7 +39,7 @@ TEST_F(DrawTest, NormalPlayPutsTextIndicatorAndNameRightAboveTheWindow) {
   RevealAll();
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png", "window.png", "H", "i", "Aoi", "chara02.png"}));
 
-  title->autoMode = true;
+  title->modes.autoMode = true;
   EXPECT_EQ(DrawnNames(),
             (NameList{"bg01.png", "chara01.png", "window.png", "H", "i", "Default\\auto.dds", "Aoi", "chara02.png"}));
 }
@@ -62,9 +62,9 @@ TEST_F(DrawTest, HiddenWindowAndBacklogCutTheImagesAtTheWindowImage) {
   };
   for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backlog " << c.backlog);
-    title->windowHidden = c.hidden;
+    title->messageWindow.windowHidden = c.hidden;
     title->backlogView.backlogOpen = c.backlog;
-    title->skipMode = true;
+    title->modes.skipMode = true;
     const NameList names = DrawnNames();
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "bg01.png");
@@ -81,16 +81,16 @@ TEST_F(DrawTest, OnlyTheFirstWindowImageCutsTheHiddenView) {
   RevealAll();
   // Text sits over the first window image only.
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "window.png", "H", "i", "window.png"}));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png"}));
 }
 
 TEST_F(DrawTest, BlockWithoutWindowImageDrawsItsImagesButNoText) {
   ASSERT_TRUE(StartBuilt("{-2 1 0 -1 -1 start 0\n\timg 0 0 bg01.png\n\timg 100 50 chara01.png\n\tmsg Hi\n}\n"));
   RevealAll();
-  title->autoMode = true;
+  title->modes.autoMode = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
 }
 
@@ -114,7 +114,7 @@ TEST_F(DrawTest, ConditionKindZeroWindowImageStillCutsTheHiddenView) {
       "\timg 20 420 window.png -1 -1 -1 -1 -1 -1 0 start\n"
       "\timg 400 50 chara02.png\n"
       "}\n"));
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   // Unread: the window image is merely not drawn, the walk goes on.
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara02.png"}));
   title->unlockedBlocks.insert(0);
@@ -152,14 +152,14 @@ TEST_F(DrawTest, ConditionKindOneIsOffWhileHiddenDraggingOrInactive) {
   MoveCursor(200, 200);
   ASSERT_EQ(Count(DrawnNames(), "chara02.png"), 1);
 
-  title->messageWindowDrag = true;
+  title->messageWindow.messageWindowDrag = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
-  title->messageWindowDrag = false;
+  title->messageWindow.messageWindowDrag = false;
 
   // No window image in this block, so nothing else is cut.
-  title->windowHidden = true;
+  title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
-  title->windowHidden = false;
+  title->messageWindow.windowHidden = false;
   title->backlogView.backlogOpen = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
   title->backlogView.backlogOpen = false;
@@ -200,8 +200,8 @@ TEST_F(DrawTest, ModeIndicatorShowsInEachModeOnlyWithMessageText) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.script == withText ? " with" : " without") << " text");
     ASSERT_TRUE(StartBuilt(c.script));
     RevealAll();
-    title->autoMode = c.mode == 1;
-    title->skipMode = c.mode == 2;
+    title->modes.autoMode = c.mode == 1;
+    title->modes.skipMode = c.mode == 2;
     title->optionsPanel.listPlay = c.mode == 3;
     const NameList names = DrawnNames();
     EXPECT_EQ(Count(names, "Default\\auto.dds"), c.drawn);
@@ -225,16 +225,16 @@ TEST_F(DrawTest, TransitionSnapshotLiesAboveTheImageAtTheLastLayerPoint) {
     return FloatPoint{c[0], c[1]};
   };
   // Not during an exit animation.
-  title->layerPoints = {cornerOf(1)};
+  title->exitAnim.layerPoints = {cornerOf(1)};
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
 
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   NameList names = DrawnNames();
   ASSERT_EQ(Count(names, snap), 1);
   EXPECT_EQ(IndexOf(names, snap), IndexOf(names, "chara01.png") + 1);
 
   // Only the last point counts.
-  title->layerPoints = {cornerOf(1), cornerOf(3)};
+  title->exitAnim.layerPoints = {cornerOf(1), cornerOf(3)};
   names = DrawnNames();
   ASSERT_EQ(Count(names, snap), 1);
   EXPECT_EQ(IndexOf(names, snap), IndexOf(names, "chara02.png") + 1);
@@ -242,9 +242,9 @@ TEST_F(DrawTest, TransitionSnapshotLiesAboveTheImageAtTheLastLayerPoint) {
   // Exactly equal in both coordinates, or not at all.
   FloatPoint off = cornerOf(1);
   off.x += 0.5f;
-  title->layerPoints = {off};
+  title->exitAnim.layerPoints = {off};
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
-  title->layerPoints.clear();
+  title->exitAnim.layerPoints.clear();
   EXPECT_EQ(Count(DrawnNames(), snap), 0);
 }
 
@@ -265,7 +265,7 @@ TEST_F(DrawTest, EffectOverlaysDrawFromTheirOwnListsDuringTheExitAnimation) {
 
   EXPECT_EQ(Places(DrawTraced()), (std::vector<Place>{{0, 0}}));  // the background only
 
-  title->exitAnimation = true;
+  title->exitAnim.exitAnimation = true;
   EXPECT_EQ(Places(DrawTraced()), (std::vector<Place>{{0, 0}, {30, 40}, {10, 20}}));
 
   // An overlay list shorter than its lines draws what it has.

@@ -46,7 +46,7 @@ TEST_F(LayoutTest, ObjectsOfTheMessageWindowFollowItsOffset) {
   };
   for (const Case c : {Case{0, 0}, Case{15, -40}, Case{-20.5f, -300}}) {
     SCOPED_TRACE(testing::Message() << "offset " << c.dx << "," << c.dy);
-    title->windowOffsetLive = FloatPoint{c.dx, c.dy};
+    title->messageWindow.windowOffsetLive = FloatPoint{c.dx, c.dy};
     title->RefreshLayout();
     title->RefreshLayout();  // the indicator's new place is drawn from the next refresh
     ExpectAt(Image(0), 0, 0, "background");
@@ -197,9 +197,9 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   expectPanel(b.fades.at(0)->quad, "fade");
   expectPanel(b.peepholes.at(0)->quad, "iris");
   expectPanel(b.cutIns.at(0)->quad, "cut-in");
-  expectPanel(title->quitDialog, "quit dialog");
-  expectPanel(title->yesButton, "yes");
-  expectPanel(title->noButton, "no");
+  expectPanel(title->quit.quitDialog, "quit dialog");
+  expectPanel(title->quit.yesButton, "yes");
+  expectPanel(title->quit.noButton, "no");
   expectPanel(title->modeIndicator, "mode indicator");
   expectPanel(*title->nameBox.quad, "name box");
   expectPanel(*caption->quad, "save caption");
@@ -223,7 +223,7 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   for (const CQuad* q : {&view.backlogTrack, &view.backlogUp, &view.backlogDown, &view.backlogThumb,
                          &view.olderPageButton, &view.newerPageButton, &view.backlogBackground})
     expectOwn(*q, "backlog quad");
-  expectOwn(title->transitionFade.quad, "transition fade");
+  expectOwn(title->exitAnim.transitionFade.quad, "transition fade");
   expectOwn(panel.background, "panel background");
   expectOwn(panel.sliderParts[0]->quad, "panel thumb");
 }
@@ -268,32 +268,32 @@ TEST_F(LayoutTest, TransitionFadeAndOverlaysStepWithEveryRefresh) {
   // Idle overlays hold their end state and report done.
   EXPECT_TRUE(b.fades[0]->done);
   EXPECT_TRUE(b.peepholes[0]->done);
-  EXPECT_TRUE(title->transitionFade.done);
+  EXPECT_TRUE(title->exitAnim.transitionFade.done);
 
   const DWORD t0 = Now();
-  title->transitionFade.StartColourFade(0x00FFFFFFu, 0xFFFFFFFFu, 1000);
+  title->exitAnim.transitionFade.StartColourFade(0x00FFFFFFu, 0xFFFFFFFFu, 1000);
   b.fades[0]->StartColourFade(0x00000000u, 0xFF000000u, 1000);
   b.peepholes[0]->Start(1000, 0.5f, 1.0f);
   title->RefreshLayout();
-  EXPECT_FALSE(title->transitionFade.done);
+  EXPECT_FALSE(title->exitAnim.transitionFade.done);
   EXPECT_FALSE(b.fades[0]->done);
   EXPECT_FALSE(b.peepholes[0]->done);
-  EXPECT_EQ(title->transitionFade.quad.diffuse[0], 0x00FFFFFFu);
+  EXPECT_EQ(title->exitAnim.transitionFade.quad.diffuse[0], 0x00FFFFFFu);
   EXPECT_EQ(b.fades[0]->quad.drawState.diffuse[0], 0x00000000u);
 
   SetTime(t0 + 500);
   title->RefreshLayout();
-  EXPECT_EQ(title->transitionFade.quad.drawState.diffuse[2] >> 24, 127u);
+  EXPECT_EQ(title->exitAnim.transitionFade.quad.drawState.diffuse[2] >> 24, 127u);
   EXPECT_EQ(b.fades[0]->quad.drawState.diffuse[1] >> 24, 127u);
   // Iris value 0.25: the texture inset by (1 - 0.5 / 0.25) * 0.5 = -0.5.
   EXPECT_FLOAT_EQ(b.peepholes[0]->quad.uvs[0][0], -0.5f);
 
   SetTime(t0 + 1000);
   title->RefreshLayout();
-  EXPECT_TRUE(title->transitionFade.done);
+  EXPECT_TRUE(title->exitAnim.transitionFade.done);
   EXPECT_TRUE(b.fades[0]->done);
   EXPECT_TRUE(b.peepholes[0]->done);
-  EXPECT_EQ(title->transitionFade.quad.drawState.diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(title->exitAnim.transitionFade.quad.drawState.diffuse[0], 0xFFFFFFFFu);
   EXPECT_EQ(b.fades[0]->quad.drawState.diffuse[0], 0xFF000000u);
 }
 

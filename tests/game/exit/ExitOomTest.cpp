@@ -70,7 +70,7 @@ TEST_F(ExitOutOfMemory, EveryAllocationOfTheStart) {
   int failures = 0;
   for (long n = 0; n < 100000; ++n) {
     title->AdvanceToNextBlock(FloatPoint{0, 0});
-    ASSERT_FALSE(title->exitAnimation);
+    ASSERT_FALSE(title->exitAnim.exitAnimation);
     bool threw = false;
     allocationsBeforeFailure = n;
     try {

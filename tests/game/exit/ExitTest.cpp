@@ -23,7 +23,7 @@ TEST_F(Exit, TextIsCompletedFirstThenTheAnimationRunsToItsEnd) {
 
   // First advance: the whole text in the text colour, nothing else.
   EXPECT_TRUE(title->HandleAdvance());
-  EXPECT_FALSE(title->exitAnimation);
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
   EXPECT_FALSE(TextStillAppearing());
   const CFlowFont& font = *B().flowFonts.at(0);
   ASSERT_FALSE(font.glyphs.empty());
@@ -35,13 +35,13 @@ TEST_F(Exit, TextIsCompletedFirstThenTheAnimationRunsToItsEnd) {
 
   // Second: the animation starts; busy while the 1000 ms fade runs.
   EXPECT_TRUE(title->HandleAdvance());
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   const int busy = RunUntilIdle(100);
   EXPECT_GE(busy, 9);
   EXPECT_LE(busy, 11);
   // Finished: not busy, although the flag stays until the block is left.
   EXPECT_FALSE(title->HandleAdvance());
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
 }
 
 // The same through the frames: a click completes the text, the next starts
@@ -58,16 +58,16 @@ TEST_F(Exit, ClicksDriveItThroughTheFrames) {
   };
   click();
   EXPECT_FALSE(TextStillAppearing());
-  EXPECT_FALSE(title->exitAnimation);
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
   click();
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   Frames(8, 100);
   EXPECT_EQ(title->currentBlock, 0);
   // 800 ms into the fade: alpha 51, give or take the float rounding.
   EXPECT_NEAR(static_cast<int>(Image(0).diffuse[0] >> 24), 51, 1);
   Frames(4, 100);
   EXPECT_EQ(title->currentBlock, 1);
-  EXPECT_FALSE(title->exitAnimation);
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
 }
 
 // A block whose next is -4 has its text completed as it is entered, runs
@@ -79,9 +79,9 @@ TEST_F(Exit, BlockThatLeavesByItself) {
   title->AdvanceToNextBlock(FloatPoint{0, 0});
   ASSERT_EQ(title->currentBlock, 1);
   EXPECT_FALSE(TextStillAppearing());
-  EXPECT_FALSE(title->exitAnimation);
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
   Frame();
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   Frames(4, 100);
   EXPECT_EQ(title->currentBlock, 1);
   Frames(3, 100);
@@ -91,9 +91,9 @@ TEST_F(Exit, BlockThatLeavesByItself) {
 TEST_F(Exit, ButtonTransitionStartsAtOnceEvenWithTheBlockFlagOff) {
   ASSERT_TRUE(Start(Block("\tmsg Still appearing when the button is pressed\n\t[o] 0 0 chara01.png 1000\n", false)));
   ASSERT_TRUE(TextStillAppearing());
-  title->buttonTransition = true;
+  title->buttons.buttonTransition = true;
   EXPECT_TRUE(title->HandleAdvance());
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   EXPECT_TRUE(TextStillAppearing());
   EXPECT_TRUE(B().images[0].fade.running);
 }
@@ -115,15 +115,15 @@ TEST_F(Exit, NothingStartsWhenNoAnimationIsDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Start(c.script));
-    title->noFadeMode = c.noFade;
+    title->modes.noFadeMode = c.noFade;
     plat::d3d9::TraceDraws(true);
     EXPECT_TRUE(title->HandleAdvance());
     EXPECT_FALSE(title->HandleAdvance());
-    EXPECT_FALSE(title->exitAnimation);
+    EXPECT_FALSE(title->exitAnim.exitAnimation);
     EXPECT_TRUE(SnapshotDraws(plat::d3d9::TakeDrawTrace()).empty());
     plat::d3d9::TraceDraws(false);
     for (const QuadCmd& q : B().images) EXPECT_FALSE(q.fade.running);
-    EXPECT_TRUE(title->transitionFade.done);
+    EXPECT_TRUE(title->exitAnim.transitionFade.done);
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(Exit, NamedImagesMoveAndChangeColourInSequence) {
 TEST_F(Exit, NamedImageWithoutLinesIsBusyOnlyOnTheStartingCall) {
   ASSERT_TRUE(Start(Block("\tsid 0 0 chara01.png lonely\n")));
   EXPECT_TRUE(title->HandleAdvance());
-  EXPECT_TRUE(title->exitAnimation);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
   EXPECT_FALSE(title->HandleAdvance());
 }
 
@@ -277,7 +277,7 @@ TEST_F(Exit, SoundFadesHoldTheAdvance) {
     ASSERT_TRUE(Start(Block(c.lines)));
     RecordSounds();
     EXPECT_EQ(title->HandleAdvance(), c.animates);
-    EXPECT_EQ(title->exitAnimation, c.animates);
+    EXPECT_EQ(title->exitAnim.exitAnimation, c.animates);
     std::vector<std::string> commands;
     for (const std::string& line : soundLog) {
       if (line.rfind("StartSound", 0) == 0 || line.rfind("PauseSound", 0) == 0) commands.push_back(line);
@@ -392,12 +392,12 @@ TEST_F(Exit, SnapshotComposition) {
     EXPECT_TRUE(title->HandleAdvance());
     EXPECT_EQ(SnapshotDraws(plat::d3d9::TakeDrawTrace()), Textures(c.drawn));
     std::vector<std::pair<float, float>> layers;
-    for (const FloatPoint& p : title->layerPoints) layers.emplace_back(p.x, p.y);
+    for (const FloatPoint& p : title->exitAnim.layerPoints) layers.emplace_back(p.x, p.y);
     EXPECT_EQ(layers, c.layers);
-    EXPECT_TRUE(title->exitAnimation);
+    EXPECT_TRUE(title->exitAnim.exitAnimation);
 
     // The snapshot fades in from transparent white over the transition time.
-    const CFade& fade = title->transitionFade;
+    const CFade& fade = title->exitAnim.transitionFade;
     EXPECT_FALSE(fade.done);
     EXPECT_EQ(fade.fade.duration, 500u);
     const float from[4] = {0, 1, 1, 1}, to[4] = {1, 1, 1, 1};
@@ -445,7 +445,7 @@ TEST_F(Exit, WithoutTheRenderTargetTheFadeStillRuns) {
   d.textures.insert(std::move(kept));
   ASSERT_EQ(trace.size(), 2u);
   for (const auto& r : trace) EXPECT_EQ(r.targetTexture, nullptr);
-  EXPECT_FALSE(title->transitionFade.done);
+  EXPECT_FALSE(title->exitAnim.transitionFade.done);
   EXPECT_GE(RunUntilIdle(100), 4);
 }
 

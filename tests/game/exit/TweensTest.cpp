@@ -63,7 +63,7 @@ TEST_F(Pulse, TimelineFollowsTheTextColour) {
     ASSERT_TRUE(StartWith("\tmsg 【Aoi】Hello there\n", c.textColour));
     ASSERT_TRUE(title->HandleAdvance());  // completes the text
     title->UpdateTweens();
-    EXPECT_TRUE(title->textComplete);
+    EXPECT_TRUE(title->pulse.textComplete);
     const DWORD t0 = Now();
     EXPECT_EQ(NameColour(), c.colour);
     for (const Point& p : c.points) {
@@ -83,7 +83,7 @@ TEST_F(Pulse, ModesKeepTheColourButNotTheClock) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(StartWith("\tmsg 【Aoi】Hello there\n", "FF204080"));
     ASSERT_TRUE(title->HandleAdvance());
-    bool& flag = mode == kAuto ? title->autoMode : mode == kSkip ? title->skipMode : title->noFadeMode;
+    bool& flag = mode == kAuto ? title->modes.autoMode : mode == kSkip ? title->modes.skipMode : title->modes.noFadeMode;
     flag = true;
     title->UpdateTweens();
     const DWORD t0 = Now();
@@ -104,7 +104,7 @@ TEST_F(Pulse, ModesKeepTheColourButNotTheClock) {
 TEST_F(Pulse, BlockWithoutTextPulsesFourSecondsAfterEntry) {
   ASSERT_TRUE(StartWith("\timg 0 0 bg01.png\n", "FF204080"));
   title->UpdateTweens();
-  EXPECT_TRUE(title->textComplete);
+  EXPECT_TRUE(title->pulse.textComplete);
   const DWORD t0 = Now();
   SetTime(t0 + 3999);
   title->UpdateTweens();
@@ -119,15 +119,15 @@ TEST_F(Pulse, BlockWithoutTextPulsesFourSecondsAfterEntry) {
 TEST_F(Pulse, WaitsForTheWholeText) {
   ASSERT_TRUE(StartWith("\tmsg Some words\n", "FF204080"));
   title->UpdateTweens();
-  EXPECT_FALSE(title->textComplete);
+  EXPECT_FALSE(title->pulse.textComplete);
   Wait(10000);
   title->UpdateTweens();
-  EXPECT_FALSE(title->textComplete);
+  EXPECT_FALSE(title->pulse.textComplete);
   EXPECT_EQ(NameColour(), 0xFF204080u);
   ASSERT_TRUE(title->HandleAdvance());
   title->UpdateTweens();
-  EXPECT_TRUE(title->textComplete);
-  EXPECT_EQ(title->pulseTimerStart, Now());
+  EXPECT_TRUE(title->pulse.textComplete);
+  EXPECT_EQ(title->pulse.pulseTimerStart, Now());
 }
 
 }  // namespace

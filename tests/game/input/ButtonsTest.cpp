@@ -79,10 +79,10 @@ TEST_F(ButtonTest, EachCommandCode) {
       {"code below -23", "-24", "-1", "-1", none, [](CTitle& t, ButtonTest&) { Stays(t); }},
       {"no command", "-1", "-1", "-1", none, [](CTitle& t, ButtonTest&) { Stays(t); }},
       {"-20", "-20", "-1", "-1", none, [](CTitle& t, ButtonTest&) { Stays(t); }},
-      {"-2 auto", "-2", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.autoMode); }},
-      {"-2 auto off", "-2", "-1", "-1", [](CTitle& t) { t.autoMode = true; },
-       [](CTitle& t, ButtonTest&) { EXPECT_FALSE(t.autoMode); }},
-      {"-3 skip", "-3", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.skipMode); }},
+      {"-2 auto", "-2", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.modes.autoMode); }},
+      {"-2 auto off", "-2", "-1", "-1", [](CTitle& t) { t.modes.autoMode = true; },
+       [](CTitle& t, ButtonTest&) { EXPECT_FALSE(t.modes.autoMode); }},
+      {"-3 skip", "-3", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.modes.skipMode); }},
       {"-4 back", "-4", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.currentBlock, 1); }},
       {"-5 while windowed", "-5", "-1", "-1", none,
        [](CTitle& t, ButtonTest&) {
@@ -94,10 +94,10 @@ TEST_F(ButtonTest, EachCommandCode) {
          f.PumpMessages();
          EXPECT_TRUE(QuitConfirmShown);
        }},
-      {"-8 backlog", "-8", "-1", "-1", [](CTitle& t) { t.skipMode = true; },
+      {"-8 backlog", "-8", "-1", "-1", [](CTitle& t) { t.modes.skipMode = true; },
        [](CTitle& t, ButtonTest&) {
          EXPECT_TRUE(t.backlogView.backlogOpen);
-         EXPECT_FALSE(t.skipMode);
+         EXPECT_FALSE(t.modes.skipMode);
        }},
       {"-9 volume slider", "-9", "track.png", "1", none,
        [](CTitle& t, ButtonTest&) {
@@ -132,19 +132,19 @@ TEST_F(ButtonTest, EachCommandCode) {
          EXPECT_TRUE(t.sliderGrabbed);
          EXPECT_EQ(t.sliderKind, kSliderAutoWait);
        }},
-      {"-12", "-12", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.skipUnread); }},
-      {"-13", "-13", "-1", "-1", [](CTitle& t) { t.skipUnread = true; },
-       [](CTitle& t, ButtonTest&) { EXPECT_FALSE(t.skipUnread); }},
+      {"-12", "-12", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.modes.skipUnread); }},
+      {"-13", "-13", "-1", "-1", [](CTitle& t) { t.modes.skipUnread = true; },
+       [](CTitle& t, ButtonTest&) { EXPECT_FALSE(t.modes.skipUnread); }},
       {"-15 of a slot that does not load", "-15", "1", "-1", none, [](CTitle& t, ButtonTest&) { Stays(t); }},
       {"-16 to the start", "-16", "-1", "-1",
        [](CTitle& t) {
-         t.skipMode = true;
-         t.autoMode = true;
+         t.modes.skipMode = true;
+         t.modes.autoMode = true;
        },
        [](CTitle& t, ButtonTest&) {
          EXPECT_EQ(t.currentBlock, 0);
-         EXPECT_FALSE(t.skipMode);
-         EXPECT_FALSE(t.autoMode);
+         EXPECT_FALSE(t.modes.skipMode);
+         EXPECT_FALSE(t.modes.autoMode);
        }},
       {"-18 music", "-18", "se01.xwma", "-1", none,
        [](CTitle& t, ButtonTest& f) {
@@ -157,12 +157,12 @@ TEST_F(ButtonTest, EachCommandCode) {
        }},
       {"-19 document", "-19", "docs/readme.txt", "-1", none,
        [](CTitle&, ButtonTest& f) { EXPECT_EQ(f.Shells(), (std::vector<std::string>{"docs/readme.txt"})); }},
-      {"-21 hide", "-21", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.windowHidden); }},
-      {"-22 no fade", "-22", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.noFadeMode); }},
+      {"-21 hide", "-21", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.messageWindow.windowHidden); }},
+      {"-22 no fade", "-22", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.modes.noFadeMode); }},
       {"-23 opacity", "-23", "-1", "128", none,
-       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.windowOpacity, 128.0f * kByteToUnit); }},
-      {"-23 without a number", "-23", "-1", "-1", [](CTitle& t) { t.windowOpacity = 0.5f; },
-       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.windowOpacity, 0.5f * kByteToUnit); }},
+       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.messageWindow.windowOpacity, 128.0f * kByteToUnit); }},
+      {"-23 without a number", "-23", "-1", "-1", [](CTitle& t) { t.messageWindow.windowOpacity = 0.5f; },
+       [](CTitle& t, ButtonTest&) { EXPECT_EQ(t.messageWindow.windowOpacity, 0.5f * kByteToUnit); }},
   };
   for (const CommandRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -189,25 +189,25 @@ TEST_F(ButtonTest, AJumpWithTransitionRunsTheExitAnimationFirst) {
   ASSERT_TRUE(StartAtMenu(MenuScript("5", "-1", "-1", 1, "[o] 0 0 bg01.png 300")));
   ClickMenuButton();
   EXPECT_EQ(title->currentBlock, 3);
-  EXPECT_TRUE(title->exitAnimation);
-  EXPECT_TRUE(title->buttonTransition);
+  EXPECT_TRUE(title->exitAnim.exitAnimation);
+  EXPECT_TRUE(title->buttons.buttonTransition);
   for (int i = 0; i < 100 && title->currentBlock == 3; ++i) Step();
   EXPECT_EQ(title->currentBlock, 5);
 
   ASSERT_TRUE(StartAtMenu(MenuScript("5", "-1", "-1", 1, "[o] 0 0 bg01.png 300")));
-  title->noFadeMode = true;
+  title->modes.noFadeMode = true;
   ClickMenuButton();
   EXPECT_EQ(title->currentBlock, 5) << "no-fade mode starts no animation";
 }
 
 TEST_F(ButtonTest, AReplayRangePlaysItsBlocksAndReturnsWithoutMarkingThemRead) {
   ASSERT_TRUE(StartAtMenu(MenuScript("-17", "10", "12")));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   ClickMenuButton();
   EXPECT_EQ(title->currentBlock, 10);
   EXPECT_EQ(title->replayReturnBlock, 3);
   EXPECT_EQ(title->replayEndBlock, 12);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   for (int expected : {11, 12, 3}) {
     ClickAt(700, 500);
     EXPECT_EQ(title->currentBlock, expected);
@@ -228,7 +228,7 @@ TEST_F(ButtonTest, AReplayRangeThatNamesNoBlockIsRefused) {
 
 TEST_F(ButtonTest, AnOpacityButtonShowsItsSkinAfterItWasClicked) {
   ASSERT_TRUE(StartAtMenu(MenuScript("-23", "choiceB1.png", "255")));
-  title->windowOpacity = 0.5f;
+  title->messageWindow.windowOpacity = 0.5f;
   Step();
   EXPECT_EQ(TextureOf(0), "choiceA1.png");
   ClickMenuButton();
@@ -261,14 +261,14 @@ TEST_F(ButtonTest, SelectedSkins) {
       {"-5 windowed", "-5", "-1", none, "choiceB1.png"},
       {"-6 windowed", "-6", "-1", none, "choiceA1.png"},
       {"-22 fading", "-22", "-1", none, "choiceB1.png"},
-      {"-22 no fade", "-22", "-1", [](CTitle& t) { t.noFadeMode = true; }, "choiceA1.png"},
-      {"-12 skip unread", "-12", "-1", [](CTitle& t) { t.skipUnread = true; }, "choiceB1.png"},
+      {"-22 no fade", "-22", "-1", [](CTitle& t) { t.modes.noFadeMode = true; }, "choiceA1.png"},
+      {"-12 skip unread", "-12", "-1", [](CTitle& t) { t.modes.skipUnread = true; }, "choiceB1.png"},
       {"-12 skip read only", "-12", "-1", none, "choiceA1.png"},
       {"-13 skip read only", "-13", "-1", none, "choiceB1.png"},
-      {"-13 skip unread", "-13", "-1", [](CTitle& t) { t.skipUnread = true; }, "choiceA1.png"},
-      {"-23 at 255", "-23", "255", [](CTitle& t) { t.windowOpacity = 255.0f * kByteToUnit; }, "choiceB1.png"},
-      {"-23 at 128", "-23", "128", [](CTitle& t) { t.windowOpacity = 128.0f * kByteToUnit; }, "choiceB1.png"},
-      {"-23 elsewhere", "-23", "255", [](CTitle& t) { t.windowOpacity = 0.5f; }, "choiceA1.png"},
+      {"-13 skip unread", "-13", "-1", [](CTitle& t) { t.modes.skipUnread = true; }, "choiceA1.png"},
+      {"-23 at 255", "-23", "255", [](CTitle& t) { t.messageWindow.windowOpacity = 255.0f * kByteToUnit; }, "choiceB1.png"},
+      {"-23 at 128", "-23", "128", [](CTitle& t) { t.messageWindow.windowOpacity = 128.0f * kByteToUnit; }, "choiceB1.png"},
+      {"-23 elsewhere", "-23", "255", [](CTitle& t) { t.messageWindow.windowOpacity = 0.5f; }, "choiceA1.png"},
       {"-9 grabbed", "-9", "1", grab(kSliderVolume, 1), "choiceA3.png"},
       {"-9 other channel grabbed", "-9", "1", grab(kSliderVolume, 0), "choiceA1.png"},
       {"-9 not grabbed", "-9", "1", none, "choiceA1.png"},
@@ -306,33 +306,33 @@ TEST_F(ButtonTest, HoverTakesAHoverSkinAnActiveWindowAndTheCursorOverTheButton) 
                                  "img 100 300 choiceB1.png choiceB2.png choiceB3.png 7 0"})));
   MoveCursor(150, 120);
   Step();
-  EXPECT_FALSE(title->buttonHovered) << "no hover skin";
+  EXPECT_FALSE(title->buttons.buttonHovered) << "no hover skin";
   ClickButton(150, 120);
   EXPECT_EQ(title->currentBlock, 0);
 
   MoveCursor(150, 320);
   Step();
-  EXPECT_TRUE(title->buttonHovered);
-  EXPECT_EQ(title->hoveredButton, 1);
+  EXPECT_TRUE(title->buttons.buttonHovered);
+  EXPECT_EQ(title->buttons.hoveredButton, 1);
   EXPECT_EQ(TextureOf(1), "choiceB2.png");
 
   MoveCursor(700, 500);
   Step();
-  EXPECT_FALSE(title->buttonHovered);
-  EXPECT_EQ(title->hoveredButton, 1) << "the last hovered button is kept";
+  EXPECT_FALSE(title->buttons.buttonHovered);
+  EXPECT_EQ(title->buttons.hoveredButton, 1) << "the last hovered button is kept";
   EXPECT_EQ(TextureOf(1), "choiceB1.png");
 
   MoveCursor(150, 320);
   Focus(false);
   Step();
-  EXPECT_FALSE(title->buttonHovered) << "inactive window";
+  EXPECT_FALSE(title->buttons.buttonHovered) << "inactive window";
   Focus(true);
 }
 
 TEST_F(ButtonTest, AReadConditionButtonReactsOnlyOnceItsBlockWasRead) {
   ASSERT_TRUE(Start(HoverScript({"img 100 100 choiceA1.png choiceA2.png choiceA3.png 5 0 -1 -1 0 b2"})));
   ClickButton(150, 120);
-  EXPECT_FALSE(title->buttonHovered);
+  EXPECT_FALSE(title->buttons.buttonHovered);
   EXPECT_EQ(title->currentBlock, 0);
   title->unlockedBlocks.insert(2);
   ClickButton(150, 120);
@@ -358,14 +358,14 @@ TEST_F(ButtonTest, AnAnchoredButtonReactsOnlyOverItsAnchorToo) {
     c.state(*title);
     MoveCursor(c.x, 120);
     Step();
-    EXPECT_EQ(title->buttonHovered, c.hovered);
+    EXPECT_EQ(title->buttons.buttonHovered, c.hovered);
   }
 
   // A button cannot be its own anchor.
   ASSERT_TRUE(Start(HoverScript({"img 100 100 choiceA1.png choiceA2.png choiceA3.png 5 0 -1 -1 1 choiceA1.png"})));
   MoveCursor(150, 120);
   Step();
-  EXPECT_FALSE(title->buttonHovered);
+  EXPECT_FALSE(title->buttons.buttonHovered);
 }
 
 }  // namespace

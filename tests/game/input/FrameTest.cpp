@@ -33,20 +33,20 @@ class FrameTest : public InputFixture {
 
 TEST_F(FrameTest, OnePressOnNoButtonEndsSkipModeThenAutoModeThenAdvances) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start")) + PlainBlocks(1, 3)));
-  title->skipMode = true;
-  title->autoMode = true;
+  title->modes.skipMode = true;
+  title->modes.autoMode = true;
 
   // Held over several frames, the press is still one press.
   Down(VK_LBUTTON);
   for (int i = 0; i < 5; ++i) Step();
   Up(VK_LBUTTON);
   Step();
-  EXPECT_FALSE(title->skipMode);
-  EXPECT_TRUE(title->autoMode);
+  EXPECT_FALSE(title->modes.skipMode);
+  EXPECT_TRUE(title->modes.autoMode);
   EXPECT_EQ(title->currentBlock, 0);
 
   Tap(VK_LBUTTON);
-  EXPECT_FALSE(title->autoMode);
+  EXPECT_FALSE(title->modes.autoMode);
   EXPECT_EQ(title->currentBlock, 0);
 
   Tap(VK_LBUTTON);
@@ -83,28 +83,28 @@ TEST_F(FrameTest, HeldCtrlAdvancesAtOnceAndThenEvery100Ms) {
 
 TEST_F(FrameTest, SpaceHidesTheWindowAndTheSamePressDoesNotShowItAgain) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 20 420 window.png", "msg Hello"})));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   for (int vk : {VK_SPACE, VK_RBUTTON}) {
     SCOPED_TRACE(vk);
     Down(vk);
     Step();
-    EXPECT_TRUE(title->windowHidden);
-    EXPECT_FALSE(title->skipMode);
+    EXPECT_TRUE(title->messageWindow.windowHidden);
+    EXPECT_FALSE(title->modes.skipMode);
     Step();
-    EXPECT_TRUE(title->windowHidden) << "a held key is not a new press";
+    EXPECT_TRUE(title->messageWindow.windowHidden) << "a held key is not a new press";
     Up(vk);
     Step();
-    EXPECT_TRUE(title->windowHidden);
+    EXPECT_TRUE(title->messageWindow.windowHidden);
 
     Tap(vk);
-    EXPECT_FALSE(title->windowHidden);
+    EXPECT_FALSE(title->messageWindow.windowHidden);
   }
 }
 
 TEST_F(FrameTest, SpaceDoesNothingInABlockWithoutText) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png"})));
   Tap(VK_SPACE);
-  EXPECT_FALSE(title->windowHidden);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
 }
 
 TEST_F(FrameTest, AButtonHeldWhileTheQuitDialogClosesDoesNotAdvanceTheStory) {
@@ -114,12 +114,12 @@ TEST_F(FrameTest, AButtonHeldWhileTheQuitDialogClosesDoesNotAdvanceTheStory) {
   // Let the cursor glide onto Yes, then go to No.
   for (int i = 0; i < 20; ++i) Step();
   float c[8];
-  title->noButton.GetScreenCorners(c);
+  title->quit.noButton.GetScreenCorners(c);
   MoveCursor(static_cast<int>((c[0] + c[6]) / 2), static_cast<int>((c[1] + c[7]) / 2));
   Step();
   Down(VK_LBUTTON);
   Step();
-  ASSERT_TRUE(title->noPressed);
+  ASSERT_TRUE(title->quit.noPressed);
   Wait(100);
   Frame();
   EXPECT_FALSE(QuitConfirmShown);
@@ -146,7 +146,7 @@ TEST_F(FrameTest, WhileTheQuitDialogShowsNothingElseRuns) {
   EXPECT_EQ(title->currentBlock, 0);
   Tap(VK_ESCAPE);
   EXPECT_FALSE(QuitConfirmShown);
-  EXPECT_FALSE(title->quitGlideStarted);
+  EXPECT_FALSE(title->quit.quitGlideStarted);
 }
 
 // ---- Pending clicks ----------------------------------------------------------
@@ -160,8 +160,8 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   EXPECT_EQ(TextureOf(0), "choiceA2.png");
   Down(VK_LBUTTON);
   Step();
-  ASSERT_TRUE(title->clickPending);
-  const DWORD pressed = title->buttonPressTime;
+  ASSERT_TRUE(title->buttons.clickPending);
+  const DWORD pressed = title->buttons.buttonPressTime;
   EXPECT_EQ(pressed, Now());
   EXPECT_EQ(TextureOf(0), "choiceA3.png");
   Up(VK_LBUTTON);
@@ -172,7 +172,7 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   Wait(20);
   Frame();
   Up(VK_LBUTTON);
-  EXPECT_EQ(title->buttonPressTime, pressed);
+  EXPECT_EQ(title->buttons.buttonPressTime, pressed);
   SetTime(pressed + 99);
   Frame();
   EXPECT_EQ(title->currentBlock, 0);
@@ -180,7 +180,7 @@ TEST_F(FrameTest, AClickedButtonShowsItsPressedSkinAndActs100MsLater) {
   SetTime(pressed + 100);
   Frame();
   EXPECT_EQ(title->currentBlock, 2);
-  EXPECT_FALSE(title->clickPending);
+  EXPECT_FALSE(title->buttons.clickPending);
 }
 
 TEST_F(FrameTest, AClickWhoseDelayEndsDuringTheExitAnimationIsDropped) {
@@ -190,12 +190,12 @@ TEST_F(FrameTest, AClickWhoseDelayEndsDuringTheExitAnimationIsDropped) {
   Down(VK_LBUTTON);
   Step();
   Up(VK_LBUTTON);
-  ASSERT_TRUE(title->clickPending);
+  ASSERT_TRUE(title->buttons.clickPending);
   // Page Down starts the exit animation before the click's 100 ms are up.
   Down(VK_NEXT);
   Step();
   Up(VK_NEXT);
-  ASSERT_TRUE(title->exitAnimation);
+  ASSERT_TRUE(title->exitAnim.exitAnimation);
   for (int i = 0; i < 60 && title->currentBlock == 0; ++i) Step();
   EXPECT_EQ(title->currentBlock, 1) << "the animation leaves to the next block, the button's jump never runs";
 }
@@ -207,13 +207,13 @@ TEST_F(FrameTest, APendingClickIsDroppedWhileTheWindowIsInactiveDuringAnExitAnim
   Down(VK_LBUTTON);
   Step();
   Up(VK_LBUTTON);
-  ASSERT_TRUE(title->clickPending);
-  title->exitAnimation = true;
+  ASSERT_TRUE(title->buttons.clickPending);
+  title->exitAnim.exitAnimation = true;
   Focus(false);
   Wait(100);
   Frame();
   Focus(true);
-  EXPECT_FALSE(title->clickPending);
+  EXPECT_FALSE(title->buttons.clickPending);
   EXPECT_EQ(title->currentBlock, 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(FrameTest, APendingClickIsDroppedWhileTheWindowIsInactiveDuringAnExitAnim
 TEST_F(FrameTest, AStayBlockIsLeftByNoClickPageDownWheelOrCtrl) {
   ASSERT_TRUE(Start(Block(Header("-2", 1, "start"), {"[o] 0 0 bg01.png 300", "msg Stay"}) + PlainBlocks(1, 2)));
   for (int i = 0; i < 3; ++i) Tap(VK_LBUTTON);
-  EXPECT_FALSE(title->exitAnimation) << "a block that stays starts no exit animation";
+  EXPECT_FALSE(title->exitAnim.exitAnimation) << "a block that stays starts no exit animation";
   Tap(VK_NEXT);
   MouseWheelDelta = -120;
   Step();
@@ -266,11 +266,11 @@ TEST_F(FrameTest, RightClickGoesBackInABlockWithoutText) {
 
 TEST_F(FrameTest, WheelUpAndPageUpOpenTheBacklogOnlyInABlockWithText) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   MouseWheelDelta = 120;
   Step();
   EXPECT_TRUE(title->backlogView.backlogOpen);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
@@ -288,11 +288,11 @@ TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {
   Tap(VK_F3);
   Tap(VK_F1 + 3);
   Tap(VK_F1);
-  EXPECT_TRUE(title->autoMode);
+  EXPECT_TRUE(title->modes.autoMode);
   Tap(VK_F2);
-  EXPECT_TRUE(title->skipMode);
+  EXPECT_TRUE(title->modes.skipMode);
   Tap(VK_F1);
-  EXPECT_FALSE(title->autoMode);
+  EXPECT_FALSE(title->modes.autoMode);
   std::vector<std::string> starts;
   for (const std::string& s : soundLog)
     if (s.rfind("StartSound", 0) == 0) starts.push_back(s);
@@ -301,13 +301,13 @@ TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png"})));
   Tap(VK_F1);
   Tap(VK_F2);
-  EXPECT_FALSE(title->autoMode);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.autoMode);
+  EXPECT_FALSE(title->modes.skipMode);
 }
 
 TEST_F(FrameTest, SkipModeMovesOneReadBlockPerFrame) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello"}) + PlainBlocks(1, 4)));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   Step();
   EXPECT_EQ(title->currentBlock, 0) << "the block is unread";
   title->unlockedBlocks = {0, 1, 2};
@@ -327,14 +327,14 @@ TEST_F(FrameTest, AutoModeWaitsForTheCompleteTextThenTheAutoWait) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello there"}) + PlainBlocks(1, 2)));
   const DWORD start = Now();
   Tap(VK_F1);
-  ASSERT_TRUE(title->autoMode);
-  for (int i = 0; i < 400 && !title->autoTimerArmed; ++i) {
+  ASSERT_TRUE(title->modes.autoMode);
+  for (int i = 0; i < 400 && !title->modes.autoTimerArmed; ++i) {
     Wait(10);
     Frame();
   }
-  ASSERT_TRUE(title->autoTimerArmed);
+  ASSERT_TRUE(title->modes.autoTimerArmed);
   EXPECT_GT(Now() - start, 500u) << "armed before the text was complete";
-  EXPECT_EQ(title->autoTimerStart, Now());
+  EXPECT_EQ(title->modes.autoTimerStart, Now());
   const DWORD armed = Now();
   ExpectAutoAdvanceFrom(armed);
 }
@@ -351,15 +351,15 @@ TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
     Frame();
   }
   EXPECT_EQ(title->currentBlock, 0);
-  EXPECT_FALSE(title->autoTimerArmed) << "the voice holds the timer off";
+  EXPECT_FALSE(title->modes.autoTimerArmed) << "the voice holds the timer off";
 
   // The voice lasts under two seconds of real time.
   for (int i = 0; i < 400 && !IsSoundStopped(L"voice01.xwma"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(IsSoundStopped(L"voice01.xwma"));
   Step();
-  ASSERT_TRUE(title->autoTimerArmed);
-  const DWORD armed = title->autoTimerStart;
+  ASSERT_TRUE(title->modes.autoTimerArmed);
+  const DWORD armed = title->modes.autoTimerStart;
   ExpectAutoAdvanceFrom(armed);
 }
 
@@ -399,26 +399,26 @@ TEST_F(FrameTest, ZoomStepsByAQuarterBetweenOneAndEight) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {kZoomScene[0], kZoomScene[1], kZoomScene[2], kZoomScene[3]})));
   MoveCursor(400, 300);
   Tap(VK_SPACE);
-  ASSERT_TRUE(title->windowHidden);
+  ASSERT_TRUE(title->messageWindow.windowHidden);
   MouseWheelDelta = 120;
   Step();
-  EXPECT_FLOAT_EQ(title->zoom, 1.25f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.25f);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   // Up held: a quarter every 100 ms, nothing in between, never past 8.
   Down(VK_UP);
   Wait(100);
   Frame();
-  EXPECT_FLOAT_EQ(title->zoom, 1.5f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.5f);
   Wait(50);
   Frame();
-  EXPECT_FLOAT_EQ(title->zoom, 1.5f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 1.5f);
   for (int i = 0; i < 40; ++i) {
     Wait(100);
     Frame();
   }
   Up(VK_UP);
-  EXPECT_EQ(title->zoom, 8.0f);
+  EXPECT_EQ(title->messageWindow.zoom, 8.0f);
   // Only the pictures below the message window are magnified, about the cursor.
   EXPECT_EQ(QuadAt(0).matrix[0], 8.0f);
   EXPECT_EQ(QuadAt(0).matrix[12], 400.0f - 400.0f * 8.0f);
@@ -428,20 +428,20 @@ TEST_F(FrameTest, ZoomStepsByAQuarterBetweenOneAndEight) {
 
   MouseWheelDelta = -120;
   Step();
-  EXPECT_FLOAT_EQ(title->zoom, 7.75f);
+  EXPECT_FLOAT_EQ(title->messageWindow.zoom, 7.75f);
   Down(VK_DOWN);
   for (int i = 0; i < 40; ++i) {
     Wait(100);
     Frame();
   }
   Up(VK_DOWN);
-  EXPECT_EQ(title->zoom, 1.0f);
+  EXPECT_EQ(title->messageWindow.zoom, 1.0f);
 
-  title->zoom = 3.0f;
+  title->messageWindow.zoom = 3.0f;
   Step();
   Tap(VK_RBUTTON);
-  EXPECT_FALSE(title->windowHidden);
-  EXPECT_EQ(title->zoom, 1.0f);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
+  EXPECT_EQ(title->messageWindow.zoom, 1.0f);
   EXPECT_EQ(QuadAt(0).matrix[0], 1.0f);
   EXPECT_EQ(QuadAt(0).matrix[12], 0.0f);
 }
@@ -450,7 +450,7 @@ TEST_F(FrameTest, NothingAdvancesWhileTheWindowIsHidden) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"msg Hello"}) + PlainBlocks(1, 2)));
   CompleteText();
   Tap(VK_SPACE);
-  ASSERT_TRUE(title->windowHidden);
+  ASSERT_TRUE(title->messageWindow.windowHidden);
   Tap(VK_LBUTTON);
   Tap(VK_CONTROL);
   Tap(VK_NEXT);
@@ -478,24 +478,24 @@ TEST_F(FrameTest, ArrowKeysMoveTheWindow16PixelsPerRepeatAndNeverPastTheEdges) {
     Down(c.vk);
     Wait(100);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x);
-    EXPECT_EQ(title->windowOffset.y, c.y);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.y);
     Wait(99);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x) << "less than 100 ms after the last repeat";
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x) << "less than 100 ms after the last repeat";
     Wait(1);
     Frame();
-    EXPECT_EQ(title->windowOffset.x, c.x2);
-    EXPECT_EQ(title->windowOffset.y, c.y2);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.x2);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.y2);
     for (int i = 0; i < 40; ++i) {
       Wait(100);
       Frame();
     }
     Up(c.vk);
-    EXPECT_EQ(title->windowOffset.x, c.xEnd);
-    EXPECT_EQ(title->windowOffset.y, c.yEnd);
-    EXPECT_EQ(title->windowOffsetLive.x, c.xEnd);
-    EXPECT_EQ(title->windowOffsetLive.y, c.yEnd);
+    EXPECT_EQ(title->messageWindow.windowOffset.x, c.xEnd);
+    EXPECT_EQ(title->messageWindow.windowOffset.y, c.yEnd);
+    EXPECT_EQ(title->messageWindow.windowOffsetLive.x, c.xEnd);
+    EXPECT_EQ(title->messageWindow.windowOffsetLive.y, c.yEnd);
     Step();
   }
   // The layout follows the offset.
@@ -511,23 +511,23 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
   Step();
   EXPECT_EQ(title->optionsPanel.middleButtonGuard, Now()) << "over the window";
   Tap(VK_MBUTTON);
-  ASSERT_TRUE(title->messageWindowDrag);
-  EXPECT_EQ(title->dragAnchor.x, 400.0f);
-  EXPECT_EQ(title->dragAnchor.y, 500.0f);
+  ASSERT_TRUE(title->messageWindow.messageWindowDrag);
+  EXPECT_EQ(title->messageWindow.dragAnchor.x, 400.0f);
+  EXPECT_EQ(title->messageWindow.dragAnchor.y, 500.0f);
 
   MoveCursor(410, 450);
   Step();
   EXPECT_EQ(plat::CurrentCursorId(), 32646);  // IDC_SIZEALL
-  EXPECT_EQ(title->windowOffsetLive.x, 10.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, -50.0f);
-  EXPECT_EQ(title->windowOffset.x, 0.0f);
-  EXPECT_EQ(title->windowOffset.y, 0.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 10.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, -50.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.x, 0.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, 0.0f);
 
   // Past the edges the window stops at them.
   MoveCursor(790, 10);
   Step();
-  EXPECT_EQ(title->windowOffsetLive.x, 20.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, -420.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 20.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, -420.0f);
 
   // Nothing advances meanwhile; the second middle click commits.
   Tap(VK_LBUTTON);
@@ -535,10 +535,10 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
   Step();
   EXPECT_EQ(MouseWheelDelta, 0);
   Tap(VK_MBUTTON);
-  EXPECT_FALSE(title->messageWindowDrag);
+  EXPECT_FALSE(title->messageWindow.messageWindowDrag);
   EXPECT_EQ(plat::CurrentCursorId(), 32512);  // IDC_ARROW
-  EXPECT_EQ(title->windowOffset.x, 20.0f);
-  EXPECT_EQ(title->windowOffset.y, -420.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.x, 20.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, -420.0f);
 
   MoveCursor(5, 5);
   Step();
@@ -547,22 +547,22 @@ TEST_F(FrameTest, MiddleDragMovesTheWindowByTheCursorAndCommitsOnTheSecondClick)
 
 TEST_F(FrameTest, ABlockWithTextButNoWindowImageHasNothingToMove) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png", "msg Hello"})));
-  title->windowOffset = FloatPoint{5, 6};
-  title->windowOffsetLive = FloatPoint{5, 6};
+  title->messageWindow.windowOffset = FloatPoint{5, 6};
+  title->messageWindow.windowOffsetLive = FloatPoint{5, 6};
   Down(VK_UP);
   Step();
   Up(VK_UP);
   Step();
-  EXPECT_EQ(title->windowOffset.y, 6.0f);
+  EXPECT_EQ(title->messageWindow.windowOffset.y, 6.0f);
   MoveCursor(400, 500);
   Tap(VK_MBUTTON);
-  EXPECT_FALSE(title->messageWindowDrag);
+  EXPECT_FALSE(title->messageWindow.messageWindowDrag);
   // A drag that outlived its window image moves nothing.
-  title->messageWindowDrag = true;
-  title->dragAnchor = FloatPoint{0, 0};
+  title->messageWindow.messageWindowDrag = true;
+  title->messageWindow.dragAnchor = FloatPoint{0, 0};
   Step();
-  EXPECT_EQ(title->windowOffsetLive.x, 5.0f);
-  EXPECT_EQ(title->windowOffsetLive.y, 6.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.x, 5.0f);
+  EXPECT_EQ(title->messageWindow.windowOffsetLive.y, 6.0f);
 }
 
 // ---- Texture rebuild -----------------------------------------------------------

@@ -90,7 +90,7 @@ TEST_F(WindowTest, AltF4DestroysTheWindowAndEndsTheFrame) {
   title->Update();
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_FALSE(QuitConfirmShown) << "the frame went on after Alt+F4";
-  EXPECT_FALSE(title->windowHidden);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
 }
 
 }  // namespace

@@ -71,20 +71,20 @@ TEST_F(Init, InterfaceQuadPositions) {
   EXPECT_EQ(title->backlogView.backlogBackground.diffuse[3], 0xAA000000u);
   // The dialog is centred; Yes and No sit 16 pixels inside its lower edge.
   float dc[8], yc[8], nc[8];
-  title->quitDialog.GetScreenCorners(dc);
-  title->yesButton.GetScreenCorners(yc);
-  title->noButton.GetScreenCorners(nc);
+  title->quit.quitDialog.GetScreenCorners(dc);
+  title->quit.yesButton.GetScreenCorners(yc);
+  title->quit.noButton.GetScreenCorners(nc);
   const float dw = dc[2] - dc[0], dh = dc[5] - dc[1];
   const float yw = yc[2] - yc[0], yh = yc[5] - yc[1];
   const float nw = nc[2] - nc[0], nh = nc[5] - nc[1];
   ASSERT_GT(dw, 0);
   ASSERT_GT(yw, 0);
   const float X = (800 - dw) * 0.5f, Y = (600 - dh) * 0.5f;
-  EXPECT_EQ(pos(title->quitDialog), P(X, Y));
-  EXPECT_EQ(pos(title->yesButton), P(X + yw * 0.5f - 16, Y + dh - yh - 16));
-  EXPECT_EQ(pos(title->noButton), P(X + (dw + nw) * 0.5f - 16, Y + dh - nh - 16));
-  EXPECT_EQ(title->yesButtonPos.x, title->yesButton.position[0]);
-  EXPECT_EQ(title->yesButtonPos.y, title->yesButton.position[1]);
+  EXPECT_EQ(pos(title->quit.quitDialog), P(X, Y));
+  EXPECT_EQ(pos(title->quit.yesButton), P(X + yw * 0.5f - 16, Y + dh - yh - 16));
+  EXPECT_EQ(pos(title->quit.noButton), P(X + (dw + nw) * 0.5f - 16, Y + dh - nh - 16));
+  EXPECT_EQ(title->quit.yesButtonPos.x, title->quit.yesButton.position[0]);
+  EXPECT_EQ(title->quit.yesButtonPos.y, title->quit.yesButton.position[1]);
 }
 
 TEST_F(Init, BadSpeakerPatternIsLoggedAndSplitsNothing) {

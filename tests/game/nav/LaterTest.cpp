@@ -31,7 +31,7 @@ TEST_F(EmptyBacklog, OpensAndClosesWithoutMovingTheStory) {
   Wait(16);
   Frame();
   EXPECT_FALSE(title->backlogView.backlogOpen);
-  EXPECT_FALSE(title->windowHidden);
+  EXPECT_FALSE(title->messageWindow.windowHidden);
   EXPECT_EQ(title->currentBlock, 0);
 }
 

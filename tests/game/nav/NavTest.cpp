@@ -69,12 +69,12 @@ TEST_F(Navigation, NextBlockTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    title->skipMode = true;
-    title->autoMode = true;
+    title->modes.skipMode = true;
+    title->modes.autoMode = true;
     LeaveFrom(c.from);
     EXPECT_EQ(title->currentBlock, c.to);
-    EXPECT_EQ(title->skipMode, c.modesOn);
-    EXPECT_EQ(title->autoMode, c.modesOn);
+    EXPECT_EQ(title->modes.skipMode, c.modesOn);
+    EXPECT_EQ(title->modes.autoMode, c.modesOn);
     if (c.from != c.to) {
       EXPECT_EQ(title->previousBlock, c.from);
     }
@@ -108,13 +108,13 @@ TEST_F(Navigation, ReplayRange) {
   // the range's last block returns to where the replay began.
   title->replayReturnBlock = 2;
   title->replayEndBlock = 8;
-  title->skipMode = true;
+  title->modes.skipMode = true;
   LeaveFrom(6);
   EXPECT_EQ(title->currentBlock, 8);
   title->AdvanceToNextBlock(FloatPoint{});
   EXPECT_EQ(title->currentBlock, 2);
   EXPECT_EQ(title->replayEndBlock, -1);
-  EXPECT_FALSE(title->skipMode);
+  EXPECT_FALSE(title->modes.skipMode);
   EXPECT_TRUE(title->unlockedBlocks.empty());
   EXPECT_TRUE(title->loggedBlocks.empty());
   // A replay that reaches the start block ends there.
@@ -144,22 +144,22 @@ TEST_F(Navigation, PlayListCyclesThroughItsEntries) {
 }
 
 TEST_F(Navigation, SkipStepNeedsReadBlocksUnlessSkippingUnread) {
-  title->skipMode = true;
+  title->modes.skipMode = true;
   EXPECT_FALSE(title->SkipStep(FloatPoint{}));
   EXPECT_EQ(title->currentBlock, 0);
-  title->skipUnread = true;
+  title->modes.skipUnread = true;
   EXPECT_TRUE(title->SkipStep(FloatPoint{}));
   EXPECT_EQ(title->currentBlock, 1);
-  title->skipUnread = false;
+  title->modes.skipUnread = false;
   title->unlockedBlocks.insert(1);
   title->pendingJump = 0;
   EXPECT_TRUE(title->SkipStep(FloatPoint{}));
   EXPECT_EQ(title->currentBlock, 0);
-  title->skipMode = false;
+  title->modes.skipMode = false;
   EXPECT_FALSE(title->SkipStep(FloatPoint{}));
   // Not while another window is active.
-  title->skipMode = true;
-  title->skipUnread = true;
+  title->modes.skipMode = true;
+  title->modes.skipUnread = true;
   Focus(false);
   EXPECT_FALSE(title->SkipStep(FloatPoint{}));
   Focus(true);
@@ -167,24 +167,24 @@ TEST_F(Navigation, SkipStepNeedsReadBlocksUnlessSkippingUnread) {
 
 TEST_F(Navigation, LastBlockWithNextFollowsIt) {
   ASSERT_TRUE(Start("{-1 1 0 -1 -1 start 0\n\tmsg a\n}\n{-1 1 0 -1 -1 -1 0\n\tmsg b\n}\n{1 1 0 -1 -1 -1 0\n\tmsg c\n}\n"));
-  title->skipMode = true;
+  title->modes.skipMode = true;
   LeaveFrom(2);
   EXPECT_EQ(title->currentBlock, 1);
-  EXPECT_TRUE(title->skipMode);
+  EXPECT_TRUE(title->modes.skipMode);
 }
 
 TEST_F(Navigation, LeavingResetsThePerBlockState) {
-  title->buttonHovered = true;
-  title->clickPending = true;
-  title->exitAnimation = true;
-  title->textComplete = true;
-  title->layerPoints.push_back(FloatPoint{1, 2});
+  title->buttons.buttonHovered = true;
+  title->buttons.clickPending = true;
+  title->exitAnim.exitAnimation = true;
+  title->pulse.textComplete = true;
+  title->exitAnim.layerPoints.push_back(FloatPoint{1, 2});
   MouseWheelDelta = -120;
   LeaveFrom(0);
-  EXPECT_FALSE(title->buttonHovered);
-  EXPECT_FALSE(title->clickPending);
-  EXPECT_FALSE(title->exitAnimation);
-  EXPECT_TRUE(title->layerPoints.empty());
+  EXPECT_FALSE(title->buttons.buttonHovered);
+  EXPECT_FALSE(title->buttons.clickPending);
+  EXPECT_FALSE(title->exitAnim.exitAnimation);
+  EXPECT_TRUE(title->exitAnim.layerPoints.empty());
   EXPECT_EQ(MouseWheelDelta, 0);
 }
 

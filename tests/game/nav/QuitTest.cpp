@@ -32,8 +32,8 @@ class QuitDialog : public TitleFixture {
     MoveCursor(static_cast<int>((c[0] + c[6]) / 2), static_cast<int>((c[1] + c[7]) / 2));
   }
   void Skins(const char* yes, const char* no) {
-    EXPECT_EQ(plat::WideToUtf8(title->yesButton.textureName), yes);
-    EXPECT_EQ(plat::WideToUtf8(title->noButton.textureName), no);
+    EXPECT_EQ(plat::WideToUtf8(title->quit.yesButton.textureName), yes);
+    EXPECT_EQ(plat::WideToUtf8(title->quit.noButton.textureName), no);
   }
   // Drains the window messages; the quit message is counted, not handed to
   // the window procedure (which would destroy the shared window).
@@ -72,31 +72,31 @@ class QuitDialog : public TitleFixture {
 TEST_F(QuitDialog, TheCursorGlidesOntoYesOncePerShowing) {
   // The virtual screen of 800 x 600 and the demo's 400 x 200 dialog with
   // 96 x 48 buttons.
-  EXPECT_EQ(title->quitDialog.position[0], 200.0f);
-  EXPECT_EQ(title->quitDialog.position[1], 200.0f);
-  EXPECT_EQ(title->yesButton.position[0], 232.0f);
-  EXPECT_EQ(title->yesButton.position[1], 336.0f);
-  EXPECT_EQ(title->noButton.position[0], 432.0f);
-  EXPECT_EQ(title->noButton.position[1], 336.0f);
-  EXPECT_EQ(title->yesButtonPos.x, 232.0f);
-  EXPECT_EQ(title->yesButtonPos.y, 336.0f);
+  EXPECT_EQ(title->quit.quitDialog.position[0], 200.0f);
+  EXPECT_EQ(title->quit.quitDialog.position[1], 200.0f);
+  EXPECT_EQ(title->quit.yesButton.position[0], 232.0f);
+  EXPECT_EQ(title->quit.yesButton.position[1], 336.0f);
+  EXPECT_EQ(title->quit.noButton.position[0], 432.0f);
+  EXPECT_EQ(title->quit.noButton.position[1], 336.0f);
+  EXPECT_EQ(title->quit.yesButtonPos.x, 232.0f);
+  EXPECT_EQ(title->quit.yesButtonPos.y, 336.0f);
 
   MoveCursor(40, 100);
   QuitConfirmShown = true;
   Frame();
-  EXPECT_TRUE(title->quitGlideStarted);
+  EXPECT_TRUE(title->quit.quitGlideStarted);
   EXPECT_EQ(Cursor().x, 40);
   EXPECT_EQ(Cursor().y, 100);
   Wait(100);
   Frame();
   EXPECT_EQ(Cursor().x, 140);  // halfway to (240, 344)
   EXPECT_EQ(Cursor().y, 222);
-  EXPECT_FALSE(title->quitGlideDone);
+  EXPECT_FALSE(title->quit.quitGlideDone);
   Wait(100);
   Frame();
   EXPECT_EQ(Cursor().x, 240);
   EXPECT_EQ(Cursor().y, 344);
-  EXPECT_TRUE(title->quitGlideDone);
+  EXPECT_TRUE(title->quit.quitGlideDone);
   // Afterwards the cursor is free.
   MoveCursor(10, 10);
   Wait(16);
@@ -108,7 +108,7 @@ TEST_F(QuitDialog, TheCursorGlidesOntoYesOncePerShowing) {
 TEST_F(QuitDialog, HoverSkinsFollowTheCursorWhileTheWindowIsActive) {
   QuitConfirmShown = true;
   Frames(15, 20);
-  ASSERT_TRUE(title->quitGlideDone);
+  ASSERT_TRUE(title->quit.quitGlideDone);
   struct Case {
     const char* name;
     const CQuad* over;  // null: over neither button
@@ -117,10 +117,10 @@ TEST_F(QuitDialog, HoverSkinsFollowTheCursorWhileTheWindowIsActive) {
     const char* no;
   };
   const Case cases[] = {
-      {"Yes", &title->yesButton, true, "Default\\yes2.dds", "Default\\no1.dds"},
-      {"No", &title->noButton, true, "Default\\yes1.dds", "Default\\no2.dds"},
+      {"Yes", &title->quit.yesButton, true, "Default\\yes2.dds", "Default\\no1.dds"},
+      {"No", &title->quit.noButton, true, "Default\\yes1.dds", "Default\\no2.dds"},
       {"Neither", nullptr, true, "Default\\yes1.dds", "Default\\no1.dds"},
-      {"NoInactive", &title->noButton, false, "Default\\yes1.dds", "Default\\no1.dds"},
+      {"NoInactive", &title->quit.noButton, false, "Default\\yes1.dds", "Default\\no1.dds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ TEST_F(QuitDialog, HoverSkinsFollowTheCursorWhileTheWindowIsActive) {
     // A press in another window's time does nothing.
     if (!c.active) {
       Press();
-      EXPECT_FALSE(title->noPressed);
+      EXPECT_FALSE(title->quit.noPressed);
     }
   }
   Focus(true);
@@ -142,10 +142,10 @@ TEST_F(QuitDialog, HoverSkinsFollowTheCursorWhileTheWindowIsActive) {
 TEST_F(QuitDialog, NoActsAfter100msAndTheNextShowingGlidesAgain) {
   QuitConfirmShown = true;
   Frames(15, 20);
-  Centre(title->noButton);
+  Centre(title->quit.noButton);
   Wait(16);
   Press();
-  EXPECT_TRUE(title->noPressed);
+  EXPECT_TRUE(title->quit.noPressed);
   Skins("Default\\yes1.dds", "Default\\no3.dds");
   Wait(99);
   Frame();
@@ -153,9 +153,9 @@ TEST_F(QuitDialog, NoActsAfter100msAndTheNextShowingGlidesAgain) {
   Wait(1);
   Frame();
   EXPECT_FALSE(QuitConfirmShown);
-  EXPECT_FALSE(title->noPressed);
-  EXPECT_FALSE(title->quitGlideStarted);
-  EXPECT_FALSE(title->quitGlideDone);
+  EXPECT_FALSE(title->quit.noPressed);
+  EXPECT_FALSE(title->quit.quitGlideStarted);
+  EXPECT_FALSE(title->quit.quitGlideDone);
   Skins("Default\\yes1.dds", "Default\\no1.dds");
   EXPECT_EQ(TakeQuitMessages(), 0);
   EXPECT_EQ(title->currentBlock, 0) << "the dialog's press reached the story";
@@ -166,35 +166,35 @@ TEST_F(QuitDialog, NoActsAfter100msAndTheNextShowingGlidesAgain) {
 TEST_F(QuitDialog, YesThenNoShareThePressTime) {
   QuitConfirmShown = true;
   Frames(15, 20);
-  Centre(title->yesButton);
+  Centre(title->quit.yesButton);
   Wait(16);
   Press();
-  ASSERT_TRUE(title->yesPressed);
+  ASSERT_TRUE(title->quit.yesPressed);
   Skins("Default\\yes3.dds", "Default\\no1.dds");
   Wait(16);
   Frame();  // the release, seen over Yes
-  Centre(title->noButton);
+  Centre(title->quit.noButton);
   Wait(34);
   Press();  // 50 ms after Yes
-  ASSERT_TRUE(title->noPressed);
+  ASSERT_TRUE(title->quit.noPressed);
   Skins("Default\\yes3.dds", "Default\\no3.dds");
   Wait(60);  // 110 ms after Yes, 60 after No
   Frame();
-  EXPECT_TRUE(title->yesPressed);
+  EXPECT_TRUE(title->quit.yesPressed);
   EXPECT_EQ(TakeQuitMessages(), 0);
   Wait(40);
   Frame();
-  EXPECT_FALSE(title->yesPressed);
-  EXPECT_FALSE(title->noPressed);
+  EXPECT_FALSE(title->quit.yesPressed);
+  EXPECT_FALSE(title->quit.noPressed);
   EXPECT_FALSE(QuitConfirmShown);
-  EXPECT_FALSE(title->quitGlideStarted);
+  EXPECT_FALSE(title->quit.quitGlideStarted);
   EXPECT_EQ(TakeQuitMessages(), 1);
 }
 
 TEST_F(QuitDialog, YesWritesBothFilesAndNoWritesNothing) {
   QuitConfirmShown = true;
   Frames(15, 20);
-  Centre(title->noButton);
+  Centre(title->quit.noButton);
   Wait(16);
   Press();
   Wait(100);
@@ -205,7 +205,7 @@ TEST_F(QuitDialog, YesWritesBothFilesAndNoWritesNothing) {
 
   QuitConfirmShown = true;
   Frames(15, 20);
-  Centre(title->yesButton);
+  Centre(title->quit.yesButton);
   Wait(16);
   Press();
   Wait(100);
@@ -220,23 +220,23 @@ TEST_F(QuitDialog, YesWritesBothFilesAndNoWritesNothing) {
 TEST_F(QuitDialog, EscAfterYesLeavesNoPressForTheNextShowing) {
   QuitConfirmShown = true;
   Frames(15, 20);
-  Centre(title->yesButton);
+  Centre(title->quit.yesButton);
   Wait(16);
   Press();
-  ASSERT_TRUE(title->yesPressed);
+  ASSERT_TRUE(title->quit.yesPressed);
   Wait(16);
   Down(VK_ESCAPE);
   Frame();
   Up(VK_ESCAPE);
   ASSERT_FALSE(QuitConfirmShown);
-  EXPECT_FALSE(title->yesPressed);
+  EXPECT_FALSE(title->quit.yesPressed);
   Skins("Default\\yes1.dds", "Default\\no1.dds");
   EXPECT_EQ(FramesTakingQuits(10, 20), 0);
   // Shown again by the window's close request.
   PostMessageW(GetGame().hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(FramesTakingQuits(20, 20), 0);
   ASSERT_TRUE(QuitConfirmShown);
-  EXPECT_FALSE(title->yesPressed);
+  EXPECT_FALSE(title->quit.yesPressed);
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
   Skins("Default\\yes2.dds", "Default\\no1.dds");  // the cursor glided onto Yes
 }
@@ -248,13 +248,13 @@ TEST_F(QuitDialog, AButtonAlreadyHeldIsNoClick) {
   Down(VK_LBUTTON);
   QuitConfirmShown = true;
   EXPECT_EQ(FramesTakingQuits(20, 20), 0);
-  ASSERT_TRUE(title->quitGlideDone);
-  EXPECT_FALSE(title->yesPressed);
+  ASSERT_TRUE(title->quit.quitGlideDone);
+  EXPECT_FALSE(title->quit.yesPressed);
   Up(VK_LBUTTON);
   Wait(16);
   Frame();
   Press();
-  EXPECT_TRUE(title->yesPressed);
+  EXPECT_TRUE(title->quit.yesPressed);
   Wait(100);
   Frame();
   EXPECT_EQ(TakeQuitMessages(), 1);

@@ -220,12 +220,12 @@ TEST_F(PanelPacing, MessageWindowDragFreezesThePanel) {
   ASSERT_TRUE(Start(kScript));
   Open();
   PointAt(Centre(PanelButtonPlacement(kButtonFirstFilter, 800)));
-  title->messageWindowDrag = true;
+  title->messageWindow.messageWindowDrag = true;
   Down(VK_LBUTTON);
   Step();
   Up(VK_LBUTTON);
   EXPECT_TRUE(Panel().commands.none());
-  title->messageWindowDrag = false;
+  title->messageWindow.messageWindowDrag = false;
 }
 
 class PanelEnablingLive : public PanelFixture {
