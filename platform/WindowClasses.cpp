@@ -465,7 +465,7 @@ int GetSystemMetrics(int index) {
       return index == SM_CXSCREEN ? r.w : r.h;
     case SM_CXFULLSCREEN:
     case SM_CYFULLSCREEN: {
-      if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 0;
+      if (!UsableArea(r)) return 0;
       Insets in = FrameInsets(WS_CAPTION);
       return index == SM_CXFULLSCREEN ? r.w - in.left - in.right : r.h - in.top - in.bottom;
     }

@@ -79,6 +79,7 @@ BOOL SetCursorPos(int x, int y) {
   int rx = x - wx, ry = y - wy;
   if (rx < 0 || ry < 0 || rx >= ww || ry >= wh) return TRUE;
   SDL_WarpMouseInWindow(w->sdl.get(), rx, ry);
+  plat::ForgetX11Pointer();
   g_pointer.sdlId = w->sdlId;
   g_pointer.x = rx;
   g_pointer.y = ry;

@@ -65,6 +65,12 @@ void SdlError();
 bool Headless();
 bool EnsureVideo();
 
+// ---- The display's usable area (WindowArea.cpp) ----
+// Asked of the display once, then kept until ForgetUsableArea, which the
+// window's and the displays' events call. False when it cannot be had.
+bool UsableArea(SDL_Rect& area);
+void ForgetUsableArea();
+
 // ---- Messages (WindowMessages.cpp) ----
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Messages still queued for a destroyed window go nowhere.

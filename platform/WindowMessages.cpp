@@ -13,6 +13,7 @@
 #include "WindowInternal.h"
 #include "Input.h"
 #include "Timer.h"
+#include "X11Pointer.h"
 
 using namespace plat::window_detail;
 
@@ -150,7 +151,11 @@ void Translate(const SDL_Event& e) {
     return;
   }
   switch (e.type) {
+    case SDL_DISPLAYEVENT: ForgetUsableArea(); break;
     case SDL_WINDOWEVENT: {
+      // Moved, resized, shown or put on another display: the desktop's
+      // panels may have changed with it.
+      ForgetUsableArea();
       Window* w = FindBySdl(e.window.windowID);
       if (!w) return;
       HWND hwnd = ToHwnd(w->id);
@@ -244,10 +249,15 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   if (g_drainEnded) {
     g_drainEnded = false;
     plat::StartKeyDrain();
+    plat::StartX11PointerFrame();
   }
   if (g_pending.empty() && EnsureVideo()) {
     SDL_Event e;
-    while (g_pending.empty() && SDL_PollEvent(&e)) Translate(e);
+    while (g_pending.empty() && SDL_PollEvent(&e)) {
+      // A move, a crossing or a moved window: the pointer is asked again.
+      plat::ForgetX11Pointer();
+      Translate(e);
+    }
   }
   if (!g_pending.empty()) {
     *msg = g_pending.front();

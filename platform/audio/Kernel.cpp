@@ -29,58 +29,39 @@ class KernelObject {
   std::atomic<int> refs_{1};
 };
 
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 class Event : public KernelObject {
  public:
-  Event(bool manual, bool initial) : manual_(manual), set_(initial), hint_(initial) {}
+  Event(bool manual, bool initial) : manual_(manual), set_(initial) {}
   void Set() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       set_ = true;
-      hint_.store(true, std::memory_order_release);
     }
     cv_.notify_all();
   }
   void Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     set_ = false;
-    hint_.store(false, std::memory_order_release);
   }
+  // Sleeps until the event is set: the audio thread waits here between
+  // commands, once a frame, and a spin before sleeping would burn its time
+  // on every one of them.
   bool Wait(DWORD ms) override {
-    // A command's answer usually comes within microseconds: spin briefly
-    // before going to sleep, as a critical section with a spin count would.
-    if (ms != 0 && !hint_.load(std::memory_order_acquire)) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-      for (int i = 1; !hint_.load(std::memory_order_acquire); ++i) {
-        CpuRelax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-      }
-    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (ms == INFINITE) {
       cv_.wait(lock, [this] { return set_; });
     } else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_; })) {
       return false;
     }
-    if (!manual_) {
-      set_ = false;
-      hint_.store(false, std::memory_order_release);
-    }
+    if (!manual_) set_ = false;
     return true;
   }
 
  private:
-  static constexpr int kSpinMicroseconds = 50;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool manual_;
   bool set_;
-  std::atomic<bool> hint_;  // set_, readable without the mutex
 };
 
 class Thread : public KernelObject {

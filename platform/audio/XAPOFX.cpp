@@ -237,13 +237,13 @@ class Reverb final : public Processor {
     for (Channel& ch : lines_) {
       for (int i = 0; i < kCombs; ++i) {
         Delay& d = ch.comb[i];
-        d.length = std::max<UINT32>(1, static_cast<UINT32>(d.buffer.size() * scale));
+        d.Resize(std::max<UINT32>(1, static_cast<UINT32>(d.buffer.size() * scale)));
         const double seconds = static_cast<double>(d.length) / rate_;
         d.gain = static_cast<float>(std::pow(10.0, -3.0 * seconds / decaySeconds));
       }
       for (int i = 0; i < kAllPasses; ++i) {
         Delay& d = ch.allPass[i];
-        d.length = std::max<UINT32>(1, static_cast<UINT32>(d.buffer.size() * scale));
+        d.Resize(std::max<UINT32>(1, static_cast<UINT32>(d.buffer.size() * scale)));
         d.gain = 0.7f * diffusion;
       }
     }
@@ -298,10 +298,16 @@ class Reverb final : public Processor {
       pos = 0;
       damp = 0.0f;
     }
-    float Read() const { return buffer[pos % length]; }
+    // A shorter line goes on where the longer one was, modulo its length;
+    // from then on the position wraps without a division per sample.
+    void Resize(UINT32 n) {
+      length = n;
+      pos %= length;
+    }
+    float Read() const { return buffer[pos]; }
     void Write(float v) {
-      buffer[pos % length] = v;
-      pos = (pos + 1) % length;
+      buffer[pos] = v;
+      if (++pos == length) pos = 0;
     }
   };
   struct Channel {

@@ -87,7 +87,51 @@ class VoiceCore {
   std::atomic<int> senders{0};
   std::vector<VoiceCore*> outputs;
   VoiceCore** slot = nullptr;  // the engine's record of its mastering voice
+
+  // Passes a setting on to FAudio unless it equals what the mixer already
+  // has from the last call that took effect at once: the voice thread sends
+  // every setting on every poll, and each one passed on locks the voice
+  // against the mixer and makes the effect recompute its state. A deferred
+  // call (operation set other than 0) forgets the value it replaces.
+  template <class Call>
+  HRESULT PassOnChanged(std::uint32_t kind, const void* key, const void* value, std::size_t size,
+                        UINT32 operationSet, Call call) {
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    Applied* known = nullptr;
+    for (Applied& a : applied_) {
+      if (a.kind == kind && a.key == key) known = &a;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(value);
+    if (operationSet == XAUDIO2_COMMIT_NOW && known && known->value.size() == size &&
+        std::memcmp(known->value.data(), bytes, size) == 0) {
+      return S_OK;
+    }
+    const HRESULT hr = call();
+    passedOn.fetch_add(1, std::memory_order_relaxed);
+    if (SUCCEEDED(hr) && operationSet == XAUDIO2_COMMIT_NOW) {
+      if (!known) known = &applied_.emplace_back(Applied{kind, key, {}});
+      known->value.assign(bytes, bytes + size);
+    } else if (known) {
+      known->value.clear();  // no value is empty, so nothing matches it
+    }
+    return hr;
+  }
+  static inline std::atomic<std::uint64_t> passedOn{0};
+
+ private:
+  struct Applied {
+    std::uint32_t kind;  // which setting
+    const void* key;     // its effect slot or destination
+    std::vector<std::uint8_t> value;
+  };
+  std::mutex settingsMutex_;
+  std::vector<Applied> applied_;
 };
+
+// What PassOnChanged keys a setting by.
+enum SettingKind : std::uint32_t { kEffectParameters, kVolume, kOutputMatrix, kOutputFilter, kFrequencyRatio };
+
+const void* SlotKey(UINT32 index) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(index)); }
 
 VoiceCore* CoreOf(IXAudio2Voice* voice) { return voice ? dynamic_cast<VoiceCore*>(voice) : nullptr; }
 
@@ -108,17 +152,25 @@ class Voice : public Interface, public VoiceCore {
                               UINT32 operationSet) override {
     // The mixer would follow a missing effect's pointer.
     if (effectIndex >= effectCount || !parameters || byteSize == 0) return XAUDIO2_E_INVALID_CALL;
-    return FromFAudio(FAudioVoice_SetEffectParameters(fa, effectIndex, parameters, byteSize, operationSet));
+    return PassOnChanged(kEffectParameters, SlotKey(effectIndex), parameters, byteSize, operationSet, [&] {
+      return FromFAudio(FAudioVoice_SetEffectParameters(fa, effectIndex, parameters, byteSize, operationSet));
+    });
   }
   HRESULT SetVolume(float volume, UINT32 operationSet) override {
-    return FromFAudio(FAudioVoice_SetVolume(fa, volume, operationSet));
+    return PassOnChanged(kVolume, nullptr, &volume, sizeof volume, operationSet,
+                         [&] { return FromFAudio(FAudioVoice_SetVolume(fa, volume, operationSet)); });
   }
   HRESULT SetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels, UINT32 destinationChannels,
                           const float* levelMatrix, UINT32 operationSet) override {
     VoiceCore* dest = CoreOf(destination);
     if (!levelMatrix || !IsOutput(dest)) return XAUDIO2_E_INVALID_CALL;
-    return FromFAudio(FAudioVoice_SetOutputMatrix(fa, dest ? dest->fa : nullptr, sourceChannels,
-                                                  destinationChannels, levelMatrix, operationSet));
+    // The shape counts as part of the value.
+    std::vector<float> value{static_cast<float>(sourceChannels), static_cast<float>(destinationChannels)};
+    value.insert(value.end(), levelMatrix, levelMatrix + std::size_t{sourceChannels} * destinationChannels);
+    return PassOnChanged(kOutputMatrix, dest, value.data(), value.size() * sizeof(float), operationSet, [&] {
+      return FromFAudio(FAudioVoice_SetOutputMatrix(fa, dest ? dest->fa : nullptr, sourceChannels,
+                                                    destinationChannels, levelMatrix, operationSet));
+    });
   }
   HRESULT SetOutputFilterParameters(IXAudio2Voice* destination, const XAUDIO2_FILTER_PARAMETERS* parameters,
                                     UINT32 operationSet) override {
@@ -126,7 +178,9 @@ class Voice : public Interface, public VoiceCore {
     if (!parameters || !IsOutput(dest)) return XAUDIO2_E_INVALID_CALL;
     FAudioFilterParameters p{static_cast<FAudioFilterType>(parameters->Type), parameters->Frequency,
                              parameters->OneOverQ};
-    return FromFAudio(FAudioVoice_SetOutputFilterParameters(fa, dest ? dest->fa : nullptr, &p, operationSet));
+    return PassOnChanged(kOutputFilter, dest, &p, sizeof p, operationSet, [&] {
+      return FromFAudio(FAudioVoice_SetOutputFilterParameters(fa, dest ? dest->fa : nullptr, &p, operationSet));
+    });
   }
   void DestroyVoice() override {
     if (senders.load() > 0) return;
@@ -167,7 +221,8 @@ class SourceVoice final : public Voice<IXAudio2SourceVoice> {
   }
   HRESULT SetFrequencyRatio(float ratio, UINT32 operationSet) override {
     if (!(ratio == ratio)) return XAUDIO2_E_INVALID_CALL;
-    return FromFAudio(FAudioSourceVoice_SetFrequencyRatio(fa, ratio, operationSet));
+    return PassOnChanged(kFrequencyRatio, nullptr, &ratio, sizeof ratio, operationSet,
+                         [&] { return FromFAudio(FAudioSourceVoice_SetFrequencyRatio(fa, ratio, operationSet)); });
   }
   void GetFrequencyRatio(float* ratio) override {
     if (ratio) FAudioSourceVoice_GetFrequencyRatio(fa, ratio);
@@ -586,3 +641,7 @@ void ReverbConvertI3DL2ToNative(const XAUDIO2FX_REVERB_I3DL2_PARAMETERS* i3dl2,
   ::ReverbConvertI3DL2ToNative(&in, &out);
   std::memcpy(native, &out, sizeof out);
 }
+
+namespace plat {
+std::uint64_t VoiceSettingsPassedOn() { return VoiceCore::passedOn.load(std::memory_order_relaxed); }
+}  // namespace plat

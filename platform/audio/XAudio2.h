@@ -230,6 +230,11 @@ namespace plat {
 // audio thread starts. False when no audio device driver can be opened (the
 // engine's Initialize then fails too).
 bool InitAudioSubsystem();
+// Test seam: how many voice settings (effect parameters, volume, output
+// matrix and filter, frequency ratio) have been passed on to the mixer
+// since the program started. A setting equal to the one the mixer has is
+// not passed on.
+std::uint64_t VoiceSettingsPassedOn();
 }  // namespace plat
 
 // The native reverb parameters and the I3DL2 description they are made from.

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "SoundCommands.h"
 #include "audio/Kernel.h"
+#include "audio/XAudio2.h"
 
 namespace {
 
@@ -156,6 +157,35 @@ TEST_F(Commands, VolumeAndParametersNeedALoadedSound) {
   EXPECT_TRUE(SetAllSoundParams(p));
   EXPECT_TRUE(UnloadSound(key));
   EXPECT_FALSE(SetSoundVolume(key, 1.0f));
+}
+
+// The game hands the panel's parameters to every sound each frame and the
+// voice thread sends them to its voice on every poll; the mixer is given
+// only what changed.
+TEST_F(Commands, OnlyChangedParametersReachTheMixer) {
+  const std::wstring key = Loaded(L"steady", 5.0, false);
+  AudioEffectParams p = DryParams();
+  ASSERT_TRUE(SetAllSoundParams(p));
+  ASSERT_TRUE(StartSound(key));
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(SetAllSoundParams(p));
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  };
+  frames(10);  // the pass is set up and has polled
+  const std::uint64_t settled = plat::VoiceSettingsPassedOn();
+  EXPECT_GT(settled, 0u);
+  frames(20);  // about ten polls
+  EXPECT_EQ(plat::VoiceSettingsPassedOn() - settled, 0u);
+
+  // One effect changes: its parameters, and nothing else, are passed on.
+  p.echo.WetDryMix = 0.5f;
+  const std::uint64_t before = plat::VoiceSettingsPassedOn();
+  for (int i = 0; i < 100 && plat::VoiceSettingsPassedOn() == before; ++i) frames(1);
+  frames(20);
+  EXPECT_EQ(plat::VoiceSettingsPassedOn() - before, 1u);
+  EXPECT_FALSE(IsSoundStopped(key));
 }
 
 // ---- Leaving the process ----

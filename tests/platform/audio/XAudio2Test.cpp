@@ -2,6 +2,8 @@
 // chains, effects that are not there, and voices destroyed in use.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "audio/XAPOFX.h"
 #include "audio/XAudio2.h"
 
@@ -104,6 +106,64 @@ TEST_F(Engine, WmaVoicesNeedTheirPacketTable) {
   UINT32 table[1] = {8192};
   XAUDIO2_BUFFER_WMA wmaBuffer{table, 1, nullptr};
   EXPECT_TRUE(FAILED(voice->SubmitSourceBuffer(&buffer, &wmaBuffer)));  // zeros do not decode
+  voice->DestroyVoice();
+}
+
+}  // namespace
+
+namespace {
+
+// The voice thread sends every setting on every poll; the mixer is given a
+// setting only when it differs from what it has from the last immediate call.
+TEST_F(Engine, ASettingEqualToTheMixersIsNotPassedOn) {
+  ASSERT_EQ(engine_->CreateMasteringVoice(&master_, 2, 48000), S_OK);
+  IUnknown* echoFx = nullptr;
+  ASSERT_EQ(CreateFX(CLSID_FXEcho, &echoFx), S_OK);
+  XAUDIO2_EFFECT_DESCRIPTOR d{echoFx, TRUE, 1};
+  XAUDIO2_EFFECT_CHAIN chain{1, &d};
+  XAUDIO2_SEND_DESCRIPTOR send{XAUDIO2_SEND_USEFILTER, master_};
+  XAUDIO2_VOICE_SENDS sends{1, &send};
+  WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+  IXAudio2SourceVoice* voice = nullptr;
+  ASSERT_EQ(engine_->CreateSourceVoice(&voice, &pcm, 0, 2.0f, nullptr, &sends, &chain), S_OK);
+  echoFx->Release();
+
+  const FXECHO_PARAMETERS echoA{0.5f, 0.5f, 100.0f}, echoB{0.25f, 0.5f, 100.0f};
+  const float left[2] = {1.0f, 0.0f}, right[2] = {0.0f, 1.0f};
+  const XAUDIO2_FILTER_PARAMETERS open{LowPassFilter, 1.0f, 1.0f}, dull{LowPassFilter, 0.5f, 1.0f};
+  constexpr UINT32 kLater = 7;  // a deferred operation set
+  struct Row {
+    const char* what;
+    std::function<HRESULT()> call;
+    std::uint64_t passedOn;
+    bool accepted = true;
+  };
+  const Row rows[] = {
+      {"echo", [&] { return voice->SetEffectParameters(0, &echoA, sizeof echoA); }, 1},
+      {"the same echo", [&] { return voice->SetEffectParameters(0, &echoA, sizeof echoA); }, 0},
+      {"another echo", [&] { return voice->SetEffectParameters(0, &echoB, sizeof echoB); }, 1},
+      {"deferred", [&] { return voice->SetEffectParameters(0, &echoA, sizeof echoA, kLater); }, 1},
+      {"after a deferred one", [&] { return voice->SetEffectParameters(0, &echoA, sizeof echoA); }, 1},
+      {"the same echo again", [&] { return voice->SetEffectParameters(0, &echoA, sizeof echoA); }, 0},
+      {"volume", [&] { return voice->SetVolume(0.5f); }, 1},
+      {"the same volume", [&] { return voice->SetVolume(0.5f); }, 0},
+      {"another volume", [&] { return voice->SetVolume(0.25f); }, 1},
+      {"pitch", [&] { return voice->SetFrequencyRatio(1.0f); }, 1},
+      {"the same pitch", [&] { return voice->SetFrequencyRatio(1.0f); }, 0},
+      {"matrix", [&] { return voice->SetOutputMatrix(master_, 1, 2, left); }, 1},
+      {"the same matrix", [&] { return voice->SetOutputMatrix(master_, 1, 2, left); }, 0},
+      {"another matrix", [&] { return voice->SetOutputMatrix(master_, 1, 2, right); }, 1},
+      {"filter", [&] { return voice->SetOutputFilterParameters(master_, &open); }, 1},
+      {"the same filter", [&] { return voice->SetOutputFilterParameters(master_, &open); }, 0},
+      {"another filter", [&] { return voice->SetOutputFilterParameters(master_, &dull); }, 1},
+      {"a missing effect", [&] { return voice->SetEffectParameters(1, &echoA, sizeof echoA); }, 0, false},
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t before = plat::VoiceSettingsPassedOn();
+    const HRESULT hr = row.call();
+    EXPECT_EQ(plat::VoiceSettingsPassedOn() - before, row.passedOn) << row.what;
+    EXPECT_EQ(SUCCEEDED(hr), row.accepted) << row.what;
+  }
   voice->DestroyVoice();
 }
 

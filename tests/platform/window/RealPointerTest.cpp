@@ -6,6 +6,7 @@
 #include "GfxTestSupport.h"
 #include "OutsideX11.h"
 #include "Window.h"
+#include "X11Pointer.h"
 
 namespace {
 
@@ -58,6 +59,55 @@ TEST(RealPointer, FollowsWarpsByAnotherProgram) {
   ASSERT_TRUE(GetCursorPos(&screen));
   EXPECT_EQ(screen.x, corner.x + 400);
   EXPECT_EQ(screen.y, corner.y + 300);
+}
+
+// A still pointer costs no round trip to the server while it rests in the
+// window, and one a frame at most while it rests elsewhere; a move is seen
+// at once either way.
+TEST(RealPointer, IsAskedOfTheServerOnlyWhenItMayHaveMoved) {
+  if (!outsidex11::Available()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  gfxtest::TestWindow w(200, 100);
+  DrainAll();
+  auto warp = [&](LONG x, LONG y) {
+    POINT target{x, y};
+    ASSERT_TRUE(ClientToScreen(w.hwnd, &target));
+    ASSERT_TRUE(outsidex11::WarpPointer(target.x, target.y));
+  };
+  constexpr int kFrames = 30;
+
+  warp(50, 40);
+  DrainAll();
+  std::uint64_t before = plat::X11PointerQueries();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    DrainAll();
+    for (int call = 0; call < 3; ++call) {
+      POINT p = ClientCursor(w.hwnd);
+      EXPECT_EQ(p.x, 50);
+      EXPECT_EQ(p.y, 40);
+    }
+  }
+  EXPECT_LE(plat::X11PointerQueries() - before, 1u);
+
+  // Moved by another program while the answer was kept.
+  warp(120, 60);
+  POINT p = ClientCursor(w.hwnd);
+  EXPECT_EQ(p.x, 120);
+  EXPECT_EQ(p.y, 60);
+
+  // Outside the window nothing tells of a move: once a frame.
+  warp(400, 300);
+  DrainAll();
+  before = plat::X11PointerQueries();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    DrainAll();
+    for (int call = 0; call < 3; ++call) {
+      p = ClientCursor(w.hwnd);
+      EXPECT_EQ(p.x, 400);
+      EXPECT_EQ(p.y, 300);
+    }
+  }
+  EXPECT_GE(plat::X11PointerQueries() - before, 1u);
+  EXPECT_LE(plat::X11PointerQueries() - before, static_cast<std::uint64_t>(kFrames));
 }
 
 }  // namespace

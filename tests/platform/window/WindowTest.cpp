@@ -13,6 +13,7 @@
 #include "Input.h"
 #include "Text.h"
 #include "Window.h"
+#include "WindowArea.h"
 
 namespace {
 
@@ -279,6 +280,52 @@ TEST(Placement, ClientSizeIsExact) {
   EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), usable.w - (frame.right - frame.left));
   EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), usable.h - (frame.bottom - frame.top));
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), bounds.w);
+}
+
+// The layout asks for the usable area every frame; the display is asked
+// once, and again only after an event that may have changed it.
+TEST(Placement, TheUsableAreaIsAskedAgainOnlyAfterAWindowOrDisplayEvent) {
+  TestWindow w(40, 30);
+  Drain();
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_CAPTION, FALSE, 0);
+  const int width = usable.w - (frame.right - frame.left);
+  const int height = usable.h - (frame.bottom - frame.top);
+
+  struct Case {
+    const char* what;
+    SDL_Event event;
+    bool asksAgain;
+  };
+  SDL_Event display{};
+  display.type = SDL_DISPLAYEVENT;
+  display.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_A;
+  key.key.windowID = SdlId(w.hwnd);
+  SDL_Event keyUp = key;
+  keyUp.type = SDL_KEYUP;
+  for (const Case& c : {Case{"nothing", SDL_Event{}, false}, Case{"a key", key, false},
+                        Case{"a key released", keyUp, false},
+                        Case{"moved", WindowEvent(w.hwnd, SDL_WINDOWEVENT_MOVED), true},
+                        Case{"resized", WindowEvent(w.hwnd, SDL_WINDOWEVENT_SIZE_CHANGED), true},
+                        Case{"another display", WindowEvent(w.hwnd, SDL_WINDOWEVENT_DISPLAY_CHANGED), true},
+                        Case{"a display came", display, true}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), width);  // known from here on
+    if (c.event.type) SDL_PushEvent(const_cast<SDL_Event*>(&c.event));
+    Drain();
+    const std::uint64_t before = plat::UsableAreaQueries();
+    for (int n = 0; n < 50; ++n) {
+      EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), width);
+      EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), height);
+      Drain();
+    }
+    EXPECT_EQ(plat::UsableAreaQueries() - before, c.asksAgain ? 1u : 0u);
+  }
 }
 
 TEST(Placement, FullScreenTakesTheDisplay) {
