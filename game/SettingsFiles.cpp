@@ -24,15 +24,15 @@ SettingsRecord SettingsOf(const CTitle& t) {
   SettingsRecord r;
   for (int i = 0; i < 3; ++i) {
     r.channelVolume[i] = t.channelVolume[i];
-    r.volumeKnobX[i] = t.volumeKnobX[i];
+    r.volumeKnobX[i] = t.blockSliders.volumeKnobX[i];
   }
   r.textDelay = t.textDelay;
   r.autoWait = t.autoWait;
   r.noFadeMode = t.noFadeMode;
   r.skipUnread = t.skipUnread;
   r.windowOpacity = t.windowOpacity;
-  r.textDelayKnobX = t.textDelayKnobX;
-  r.autoWaitKnobX = t.autoWaitKnobX;
+  r.textDelayKnobX = t.blockSliders.textDelayKnobX;
+  r.autoWaitKnobX = t.blockSliders.autoWaitKnobX;
   r.windowOffset[0] = t.windowOffset.x;
   r.windowOffset[1] = t.windowOffset.y;
   r.windowOffsetLive[0] = t.windowOffsetLive.x;
@@ -57,15 +57,15 @@ void ApplySettings(CTitle& t, SettingsRecord r) {
       SettingsLimits{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN), ClientWidth, ClientHeight});
   for (int i = 0; i < 3; ++i) {
     t.channelVolume[i] = r.channelVolume[i];
-    t.volumeKnobX[i] = r.volumeKnobX[i];
+    t.blockSliders.volumeKnobX[i] = r.volumeKnobX[i];
   }
   t.textDelay = r.textDelay;
   t.autoWait = r.autoWait;
   t.noFadeMode = r.noFadeMode;
   t.skipUnread = r.skipUnread;
   t.windowOpacity = r.windowOpacity;
-  t.textDelayKnobX = r.textDelayKnobX;
-  t.autoWaitKnobX = r.autoWaitKnobX;
+  t.blockSliders.textDelayKnobX = r.textDelayKnobX;
+  t.blockSliders.autoWaitKnobX = r.autoWaitKnobX;
   t.windowOffset = FloatPoint{r.windowOffset[0], r.windowOffset[1]};
   t.windowOffsetLive = FloatPoint{r.windowOffsetLive[0], r.windowOffsetLive[1]};
   OptionsPanel& panel = t.optionsPanel;

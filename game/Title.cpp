@@ -257,7 +257,7 @@ void CTitle::AdvanceToNextBlock(FloatPoint cursor) {
   pulseTimerArmed = false;
   exitAnimation = false;
   // A grabbed block slider belonged to the block just left.
-  sliderGrabbed = false;
+  blockSliders.sliderGrabbed = false;
   textPulse = Tween();
   layerPoints.clear();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BacklogPage.h"
+#include "BlockSliders.h"
 #include "FlowFont.h"
 #include "Font.h"
 #include "Game.h"
@@ -78,11 +79,6 @@ enum KeyIndex : int {
 constexpr std::int32_t kBlockStay = -2;
 constexpr std::int32_t kBlockStart = -3;
 constexpr std::int32_t kBlockLeaveBySelf = -4;
-
-// Bits of CTitle::sliderKind.
-constexpr std::uint8_t kSliderVolume = 1;
-constexpr std::uint8_t kSliderTextDelay = 2;
-constexpr std::uint8_t kSliderAutoWait = 4;
 
 // Set by the hotkeys, acted on later in the same frame.
 extern bool FullscreenRequest;
@@ -216,16 +212,13 @@ class CTitle : public CScene {
   std::int32_t pendingJump = -1;
   std::int32_t previousBlock = -1;
   std::int32_t replayReturnBlock = -1;
-  std::int32_t grabbedSlider = -1;
+  BlockSliders blockSliders;
   std::int32_t newestBacklogPage = 0;
-  float sliderGrabOffset = -1.0f;
-  float sliderKnobWidth = -1.0f;
   bool windowHidden = false;
   bool backlogOpen = false;
   bool autoMode = false;
   bool buttonTransition = false;
   bool backlogThumbDrag = false;
-  bool sliderGrabbed = false;
   bool skipUnread = false;
   bool exitAnimation = false;
   bool noFadeMode = false;
@@ -239,17 +232,12 @@ class CTitle : public CScene {
   Tween channelFade[3];
   std::int32_t clickedButton = -1;
   std::int32_t hoveredButton = -1;
-  float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
   float windowOpacity = kDefaultWindowOpacity;
   std::uint32_t textDelay;
-  std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
   std::int32_t replayEndBlock = -1;
   std::int32_t viewedBacklogPage = 0;
-  std::int32_t volumeSliderChannel = 0;
-  std::wstring sliderTrackTexture;
-  float sliderTrackCentre = -1.0f;
   FloatPoint dragAnchor;
   float thumbGrabToBottom = 0.0f;
   float thumbGrabToTop = 0.0f;
@@ -305,10 +293,6 @@ class CTitle : public CScene {
   bool pulsePhase = false;
   std::vector<BacklogPage> backlogPages;
   CFont nameBox;
-  float grabbedKnobX = -1.0f;
-  float textDelayKnobX = kKnobNotPlaced;
-  float autoWaitKnobX = kKnobNotPlaced;
-  float volumeKnobX[3] = {kKnobNotPlaced, kKnobNotPlaced, kKnobNotPlaced};
   OptionsPanel optionsPanel;
 
  private:

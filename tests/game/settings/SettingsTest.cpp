@@ -105,11 +105,11 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   t.noFadeMode = true;
   t.skipUnread = true;
   t.windowOpacity = 0.5f;
-  t.volumeKnobX[0] = 300.0f;
-  t.volumeKnobX[1] = 301.0f;
-  t.volumeKnobX[2] = 302.0f;
-  t.textDelayKnobX = 303.0f;
-  t.autoWaitKnobX = 304.0f;
+  t.blockSliders.volumeKnobX[0] = 300.0f;
+  t.blockSliders.volumeKnobX[1] = 301.0f;
+  t.blockSliders.volumeKnobX[2] = 302.0f;
+  t.blockSliders.textDelayKnobX = 303.0f;
+  t.blockSliders.autoWaitKnobX = 304.0f;
   t.windowOffset = FloatPoint{-16.0f, -32.0f};
   t.windowOffsetLive = FloatPoint{-16.0f, -48.0f};
   OptionsPanel& p = t.optionsPanel;
@@ -142,15 +142,15 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   const float volumes[3] = {0.5f, 0.25f, 3.0f};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r.channelVolume[i], volumes[i]);
-    EXPECT_EQ(r.volumeKnobX[i], 300.0f + static_cast<float>(i));
+    EXPECT_EQ(r.blockSliders.volumeKnobX[i], 300.0f + static_cast<float>(i));
   }
   EXPECT_EQ(r.textDelay, 7u);
   EXPECT_EQ(r.autoWait, 2222u);
   EXPECT_TRUE(r.noFadeMode);
   EXPECT_TRUE(r.skipUnread);
   EXPECT_EQ(r.windowOpacity, 0.5f);
-  EXPECT_EQ(r.textDelayKnobX, 303.0f);
-  EXPECT_EQ(r.autoWaitKnobX, 304.0f);
+  EXPECT_EQ(r.blockSliders.textDelayKnobX, 303.0f);
+  EXPECT_EQ(r.blockSliders.autoWaitKnobX, 304.0f);
   EXPECT_EQ(r.windowOffset.x, -16.0f);
   EXPECT_EQ(r.windowOffset.y, -32.0f);
   EXPECT_EQ(r.windowOffsetLive.y, -48.0f);
