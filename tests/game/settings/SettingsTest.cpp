@@ -269,6 +269,32 @@ TEST_F(SettingsFiles, PoisonValuesDoNotReachTheScene) {
   }
 }
 
+// A game lower than the sliders' smallest window: a size whose width alone
+// was moved keeps the game's own height and comes back at the next start;
+// a height below both is the window's again, the width still kept.
+TEST_F(SettingsFiles, AGameLowerThanTheSlidersKeepsItsSize) {
+  ASSERT_GE(GetSystemMetrics(SM_CXFULLSCREEN), 720);
+  std::vector<std::string> config = titletest::DemoConfig();
+  config[titletest::kScreenHeight] = "450";
+  struct Case {
+    const char* name;
+    std::int32_t height;
+    std::int32_t wantHeight;
+  };
+  for (const Case& c : {Case{"the game's height", 450, 450}, Case{"below it", 449, titletest::kHeight}}) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(SettingsFile(), EncodeSettingsFile(DefaultSettingsRecord(100, 3000, 720, c.height), {}));
+    ASSERT_TRUE(Start(kScript, config));
+    EXPECT_EQ(ClientWidth, 720);
+    EXPECT_EQ(ClientHeight, c.wantHeight);
+    EXPECT_EQ(title->optionsPanel.windowWidth, 720);
+    EXPECT_EQ(title->optionsPanel.windowHeight, c.wantHeight);
+    EXPECT_EQ(GetGame().device.presentParams.BackBufferWidth, 720u);
+    EXPECT_EQ(GetGame().device.presentParams.BackBufferHeight, static_cast<UINT>(c.wantHeight));
+  }
+  ScreenHeight = titletest::kHeight;
+}
+
 // A write that fails keeps the files of the last good quit and says so
 // once per file.
 TEST_F(SettingsFiles, AFailedWriteKeepsTheOldFiles) {
