@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "DemoPlayer.h"
+#include "PlayerProcess.h"
 #include "TempDir.h"
 
 #ifdef ORVO_E2E_X11
@@ -24,31 +24,10 @@
 #include <X11/extensions/XTest.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 pid_t SpawnPlayer(const std::filesystem::path& home) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    if (var.starts_with("XDG_DATA_HOME=") || var.starts_with("LC_ALL=")) continue;
-    env.push_back(var);
-  }
-  env.push_back("XDG_DATA_HOME=" + home.string());
-  env.push_back("LC_ALL=C.UTF-8");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = ORVO_PLAYER_PATH;
-  char* argv[] = {exe.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, ORVO_DEMO_DIR);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return e2e::SpawnPlayerIn(ORVO_DEMO_DIR, home, {"LC_ALL="}, {"LC_ALL=C.UTF-8"});
 }
 
 TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
