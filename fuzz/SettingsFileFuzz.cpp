@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (contents.hasRecord) {
     const SettingsRecord defaults = DefaultSettingsRecord(400, 6000, 800, 600);
-    ValidateSettingsRecord(contents.record, defaults, SettingsLimits{1920, 1080, 800, 600});
+    // A game of 800 x 450: its height may stay below the sliders' 480.
+    ValidateSettingsRecord(contents.record, defaults, SettingsLimits{1920, 1080, 800, 600, 800, 450});
     const SettingsRecord& r = contents.record;
     // A size that start-up would divide by, or that no window can have.
-    if (r.windowWidth < 640 || r.windowWidth > 1920 || r.windowHeight < 480 || r.windowHeight > 1080) {
-      if (r.windowWidth != 800 || r.windowHeight != 600) __builtin_trap();
-    }
+    if ((r.windowWidth < 640 || r.windowWidth > 1920) && r.windowWidth != 800) __builtin_trap();
+    if ((r.windowHeight < 450 || r.windowHeight > 1080) && r.windowHeight != 600) __builtin_trap();
     if (!std::isfinite(r.contrast) || !std::isfinite(r.saturation) || !std::isfinite(r.windowOpacity)) __builtin_trap();
   }
   fuzz::AfterInput();

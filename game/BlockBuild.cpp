@@ -290,12 +290,12 @@ std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
 
     const std::int32_t arg2 = ReadInt32(q.argument2).value_or(-1);
     const float* knob = nullptr;
-    if (command == kCommandVolumeSlider && IsChannel(arg2) && volumeKnobX[arg2] != -1.0f) {
-      knob = &volumeKnobX[arg2];
-    } else if (textDelayKnobX != -1.0f && command == kCommandTextDelaySlider) {
-      knob = &textDelayKnobX;
-    } else if (autoWaitKnobX != -1.0f && command == kCommandAutoWaitSlider) {
-      knob = &autoWaitKnobX;
+    if (command == kCommandVolumeSlider && IsChannel(arg2) && blockSliders.volumeKnobX[arg2] != -1.0f) {
+      knob = &blockSliders.volumeKnobX[arg2];
+    } else if (blockSliders.textDelayKnobX != -1.0f && command == kCommandTextDelaySlider) {
+      knob = &blockSliders.textDelayKnobX;
+    } else if (blockSliders.autoWaitKnobX != -1.0f && command == kCommandAutoWaitSlider) {
+      knob = &blockSliders.autoWaitKnobX;
     }
     if (knob) {
       q.x = *knob;

@@ -40,9 +40,11 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
     const std::int32_t a = ReadInt32(q.argument2).value_or(-1);
     const bool hasArg1 = !q.argument1.empty();
     if (((c == kCommandWindowed && windowed) || (c == kCommandFullScreen && !windowed)) && hasArg1) ShowSkin(quad, q.argument1);
-    if (sliderGrabbed && !q.pressedSkin.empty() &&
-        ((c == kCommandVolumeSlider && (sliderKind & kSliderVolume) && a == volumeSliderChannel) ||
-         (c == kCommandTextDelaySlider && (sliderKind & kSliderTextDelay)) || (c == kCommandAutoWaitSlider && (sliderKind & kSliderAutoWait))))
+    const BlockSliders& held = blockSliders;
+    if (held.sliderGrabbed && !q.pressedSkin.empty() &&
+        ((c == kCommandVolumeSlider && (held.sliderKind & kSliderVolume) && a == held.volumeSliderChannel) ||
+         (c == kCommandTextDelaySlider && (held.sliderKind & kSliderTextDelay)) ||
+         (c == kCommandAutoWaitSlider && (held.sliderKind & kSliderAutoWait))))
       ShowSkin(quad, q.pressedSkin);
     if (c == kCommandToggleNoFade && !modes.noFadeMode && hasArg1) ShowSkin(quad, q.argument1);
     if (((c == kCommandSkipUnread && modes.skipUnread) || (c == kCommandSkipReadOnly && !modes.skipUnread)) && hasArg1)
@@ -124,26 +126,26 @@ void ToggleBacklog(CTitle& t, FloatPoint cursor) {
 // Takes hold of a block-placed slider; the drag itself follows the cursor
 // every frame.
 void GrabSettingSlider(CTitle& t, const QuadCmd& button, std::int32_t cmd, FloatPoint cursor) {
-  std::int32_t channel = t.volumeSliderChannel;
-  if (cmd == kCommandVolumeSlider) {
-    channel = ReadInt32(button.argument2).value_or(t.volumeSliderChannel);
-    if (!IsChannel(channel)) return;
-  }
+  BlockSliders& s = t.blockSliders;
+  // A volume knob of any channel moves; only channels 0..2 keep what it
+  // set (the release says which).
+  std::int32_t channel = s.volumeSliderChannel;
+  if (cmd == kCommandVolumeSlider) channel = ReadInt32(button.argument2).value_or(s.volumeSliderChannel);
   ScriptBlock& b = t.Current();
   const std::size_t index = static_cast<std::size_t>(t.buttons.clickedButton);
   if (index >= b.imageQuads.size() || !b.imageQuads[index]) return;
   float c[8];
   b.imageQuads[index]->GetScreenCorners(c);
-  t.sliderTrackCentre = button.originX;
-  t.sliderKind = cmd == kCommandVolumeSlider ? kSliderVolume
+  s.sliderTrackCentre = button.originX;
+  s.sliderKind = cmd == kCommandVolumeSlider ? kSliderVolume
                  : cmd == kCommandTextDelaySlider ? kSliderTextDelay
                                                   : kSliderAutoWait;
-  t.volumeSliderChannel = channel;
-  t.sliderGrabbed = true;
-  t.sliderGrabOffset = cursor.x - c[0];
-  t.grabbedSlider = t.buttons.clickedButton;
-  t.sliderTrackTexture = button.argument1;
-  t.sliderKnobWidth = c[6] - c[0];
+  s.volumeSliderChannel = channel;
+  s.sliderGrabbed = true;
+  s.sliderGrabOffset = cursor.x - c[0];
+  s.grabbedSlider = t.buttons.clickedButton;
+  s.sliderTrackTexture = button.argument1;
+  s.sliderKnobWidth = c[6] - c[0];
 }
 
 bool LoadAndJump(CTitle& t, const QuadCmd& button, FloatPoint cursor) {

@@ -4,6 +4,7 @@
 // the transition fade and the group moves stepped, the backlog's fixed quads
 // sized and the panel's slider thumbs placed from their values.
 #include "Config.h"
+#include "PanelSliders.h"
 #include "Title.h"
 #include "Timer.h"
 #include "Window.h"
@@ -27,100 +28,29 @@ void SetCornersDirect(CQuad& quad, float width, float height) {
 
 void StartMove(GlobalMoveCmd& g, float fromX, float fromY) { g.move = MoveTween(fromX, fromY, g.x, g.y, g.time); }
 
-// Where a thumb stands on its slider, 0..1, from the value it shows.
-struct ThumbPlace {
-  std::size_t index;
-  int column;  // 0: W - 256, 1: W - 384, 2: W - 512
-  float t;
-};
-
-// a - b in 32 bits, wrapping: the window size comes from the settings file
-// and may be any int32.
-std::int32_t WrappingDifference(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 // The display's usable size, asked at most once per millisecond of the
 // timer: on some systems the question is a round trip to the display
 // server, and the layout runs several times a frame.
-int FullScreenMetric(int metric) {
+FullScreenSize CachedFullScreen() {
   static DWORD askedAt = 0;
-  static int width = 0, height = 0;
+  static FullScreenSize full;
   const DWORD now = timeGetTime();
   if (now != askedAt) {
-    width = GetSystemMetrics(SM_CXFULLSCREEN);
-    height = GetSystemMetrics(SM_CYFULLSCREEN);
+    full = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
     askedAt = now;
   }
-  return metric == SM_CXFULLSCREEN ? width : height;
-}
-
-float WindowSizePlace(std::int32_t value, std::int32_t least, int metric) {
-  const std::int32_t range = WrappingDifference(FullScreenMetric(metric), least);
-  // A desktop no larger than the smallest window leaves the slider no
-  // travel: the thumb stays at its left end.
-  if (range == 0) return 0.0f;
-  return static_cast<float>(WrappingDifference(value, least)) / static_cast<float>(range);
+  return full;
 }
 
 void PlaceThumbs(OptionsPanel& panel) {
   // Without thumbs there is nothing to place, and the window-size places
   // would ask the display for its usable area every frame.
   if (panel.sliderParts.empty()) return;
-  const AudioEffectParams& fx = panel.effects;
-  const float addRed = static_cast<float>((panel.addColour >> 16) & 0xFFu);
-  const float addGreen = static_cast<float>((panel.addColour >> 8) & 0xFFu);
-  const float addBlue = static_cast<float>(panel.addColour & 0xFFu);
-  auto colourPlace = [](float v) { return v * (1.0f / 255.0f) * 8.0f; };
-  auto modPlace = [](float v) { return (v - 0.9f) * 5.0f; };
-  auto positionPlace = [](float v) { return (v + 5.0f) * 0.1f; };
-  auto centrePlace = [](float v) { return (v - 20.0f) * (1.0f / 19980.0f); };
-  auto gainPlace = [](float v) { return (v - 0.126f) * 0.12797542f; };
-  auto bandwidthPlace = [](float v) { return (v - 0.1f) * (1.0f / 1.9f); };
-  const ThumbPlace places[] = {
-      {0, 0, panel.contrast - 0.5f},
-      {1, 0, panel.saturation - 0.5f},
-      {4, 0, colourPlace(addRed)},
-      {5, 0, colourPlace(addGreen)},
-      {6, 0, colourPlace(addBlue)},
-      {42, 0, modPlace(panel.display.c28[0])},
-      {43, 0, modPlace(panel.display.c28[1])},
-      {44, 0, modPlace(panel.display.c28[2])},
-      {10, 1, fx.fxReverb.Diffusion},
-      {11, 1, (fx.fxReverb.RoomSize - 0.0001f) * (1.0f / 0.9999f)},
-      {12, 1, positionPlace(fx.listenerPosition.x)},
-      {13, 1, positionPlace(fx.listenerPosition.y)},
-      {14, 1, positionPlace(fx.listenerPosition.z)},
-      {20, 1, positionPlace(fx.emitterPosition.x)},
-      {21, 1, positionPlace(fx.emitterPosition.y)},
-      {22, 1, positionPlace(fx.emitterPosition.z)},
-      {40, 1, WindowSizePlace(panel.windowWidth, 640, SM_CXFULLSCREEN)},
-      {41, 1, WindowSizePlace(panel.windowHeight, 480, SM_CYFULLSCREEN)},
-      {23, 2, fx.echo.WetDryMix},
-      {24, 2, fx.echo.Feedback},
-      {25, 2, (fx.echo.Delay - 1.0f) * (1.0f / 1999.0f)},
-      {26, 2, centrePlace(fx.eq.FrequencyCenter0)},
-      {29, 2, centrePlace(fx.eq.FrequencyCenter1)},
-      {32, 2, centrePlace(fx.eq.FrequencyCenter2)},
-      {35, 2, centrePlace(fx.eq.FrequencyCenter3)},
-      {27, 2, gainPlace(fx.eq.Gain0)},
-      {30, 2, gainPlace(fx.eq.Gain1)},
-      {33, 2, gainPlace(fx.eq.Gain2)},
-      {36, 2, gainPlace(fx.eq.Gain3)},
-      {28, 2, bandwidthPlace(fx.eq.Bandwidth0)},
-      {31, 2, bandwidthPlace(fx.eq.Bandwidth1)},
-      {34, 2, bandwidthPlace(fx.eq.Bandwidth2)},
-      {37, 2, bandwidthPlace(fx.eq.Bandwidth3)},
-      {38, 2, (static_cast<float>(fx.limiter.Release) - 1.0f) * (1.0f / 19.0f)},
-      {39, 2, (static_cast<float>(fx.limiter.Loudness) - 1.0f) * (1.0f / 1799.0f)},
-  };
-  const std::int32_t w0 = ScreenWidth;
-  const float columnX[3] = {static_cast<float>(w0 - 256), static_cast<float>(w0 - 384), static_cast<float>(w0 - 512)};
-  const float travel[3] = {96.0f, 112.0f, 112.0f};
-  for (const ThumbPlace& p : places) {
-    if (p.index >= panel.sliderParts.size() || !panel.sliderParts[p.index]) continue;
-    CQuad& thumb = panel.sliderParts[p.index]->quad;
-    thumb.position[0] = columnX[p.column] + travel[p.column] * p.t;
+  const FullScreenSize full = CachedFullScreen();
+  for (const PanelSliderRow& s : kPanelSliders) {
+    if (s.thumb >= panel.sliderParts.size() || !panel.sliderParts[s.thumb]) continue;
+    CQuad& thumb = panel.sliderParts[s.thumb]->quad;
+    thumb.position[0] = PanelThumbX(panel, s, ScreenWidth, full);
     thumb.Update();
   }
 }

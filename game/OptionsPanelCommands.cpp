@@ -134,12 +134,12 @@ void ResizeToClientSize(OptionsPanel& panel) {
   panel.windowHeight = height;
 }
 
-void AddCurrentBlockToPlayList(CTitle& title) {
+bool AddPlayListEntry(CTitle& title, std::int32_t block) {
   OptionsPanel& panel = title.optionsPanel;
-  if (!title.IsBlockIndex(title.currentBlock)) return;
+  if (!title.IsBlockIndex(block)) return true;
   try {
     std::vector<std::wstring> texts;
-    for (const MsgLine& m : title.Current().messages) texts.push_back(m.text);
+    for (const MsgLine& m : title.blocks[static_cast<std::size_t>(block)].messages) texts.push_back(m.text);
     const std::wstring label = PlayListLabel(texts);
     const std::wstring key = label + L"edit";
     CGame& game = GetGame();
@@ -149,10 +149,14 @@ void AddCurrentBlockToPlayList(CTitle& title) {
     if (entry->label.quad) SetDiffuse(*entry->label.quad, 0xAA000000u);
     entry->background.Init(L"Default\\color.dds", &game.device);
     SetDiffuse(entry->background, 0xAAFFFFFFu);
-    entry->block = title.currentBlock;
+    entry->block = block;
     panel.playList.push_back(std::move(entry));
-    panel.lastAddedBlock = title.currentBlock;
+    panel.lastAddedBlock = block;
+    return true;
   } catch (const std::bad_alloc&) {
     ClearPlayList(panel);
+    return false;
   }
 }
+
+void AddCurrentBlockToPlayList(CTitle& title) { AddPlayListEntry(title, title.currentBlock); }

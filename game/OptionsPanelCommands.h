@@ -20,6 +20,10 @@ void RunOptionsPanelCommands(CTitle& title, FloatPoint cursor, float scale, DWOR
 // describe the window that is really there.
 void ResizeToClientSize(OptionsPanel& panel);
 
-// "＋": the current block joins the play list under a label of its first
-// characters. Running out of memory empties the list instead.
+// A play-list row for `block` under a label of its first characters, as
+// "＋" adds one and start-up rebuilds the saved list. Running out of memory
+// empties the list instead (as Clear does) and answers false; a number that
+// names no block adds nothing.
+bool AddPlayListEntry(CTitle& title, std::int32_t block);
+// "＋": the current block joins the play list.
 void AddCurrentBlockToPlayList(CTitle& title);

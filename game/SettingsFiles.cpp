@@ -2,12 +2,13 @@
 // starts, written when quitting is confirmed.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 #include "Config.h"
 #include "InputLimits.h"
 #include "ErrorLog.h"
 #include "Holders.h"
+#include "OptionsPanelCommands.h"
 #include "SettingsFiles.h"
 #include "Title.h"
 #include "UserFiles.h"
@@ -20,60 +21,50 @@ namespace {
 std::wstring SettingsFileName() { return GetTitleName() + L"Config.dat"; }
 std::wstring UnlockedFileName() { return GetTitleName() + L"Unlocked.dat"; }
 
+// The scene's and the panel's members the settings record keeps, each with
+// its field: f(field, member), in the record's order. The window size is not
+// among them: it is written from the window and read back into it.
+template <class Record, class Title, class F>
+void ForEachKeptSetting(Record& r, Title& t, F&& f) {
+  for (int i = 0; i < 3; ++i) f(r.channelVolume[i], t.channelVolume[i]);
+  f(r.textDelay, t.textDelay);
+  f(r.autoWait, t.autoWait);
+  f(r.noFadeMode, t.modes.noFadeMode);
+  f(r.skipUnread, t.modes.skipUnread);
+  f(r.windowOpacity, t.messageWindow.windowOpacity);
+  for (int i = 0; i < 3; ++i) f(r.volumeKnobX[i], t.blockSliders.volumeKnobX[i]);
+  f(r.textDelayKnobX, t.blockSliders.textDelayKnobX);
+  f(r.autoWaitKnobX, t.blockSliders.autoWaitKnobX);
+  f(r.windowOffset[0], t.messageWindow.windowOffset.x);
+  f(r.windowOffset[1], t.messageWindow.windowOffset.y);
+  f(r.windowOffsetLive[0], t.messageWindow.windowOffsetLive.x);
+  f(r.windowOffsetLive[1], t.messageWindow.windowOffsetLive.y);
+  auto& panel = t.optionsPanel;
+  f(r.effects, panel.effects);
+  f(r.contrast, panel.contrast);
+  f(r.saturation, panel.saturation);
+  f(r.addColour, panel.addColour);
+  for (int i = 0; i < 3; ++i) f(r.colourMod[i], panel.display.c28[i]);
+}
+
 SettingsRecord SettingsOf(const CTitle& t) {
   SettingsRecord r;
-  for (int i = 0; i < 3; ++i) {
-    r.channelVolume[i] = t.channelVolume[i];
-    r.volumeKnobX[i] = t.volumeKnobX[i];
-  }
-  r.textDelay = t.textDelay;
-  r.autoWait = t.autoWait;
-  r.noFadeMode = t.modes.noFadeMode;
-  r.skipUnread = t.modes.skipUnread;
-  r.windowOpacity = t.messageWindow.windowOpacity;
-  r.textDelayKnobX = t.textDelayKnobX;
-  r.autoWaitKnobX = t.autoWaitKnobX;
-  r.windowOffset[0] = t.messageWindow.windowOffset.x;
-  r.windowOffset[1] = t.messageWindow.windowOffset.y;
-  r.windowOffsetLive[0] = t.messageWindow.windowOffsetLive.x;
-  r.windowOffsetLive[1] = t.messageWindow.windowOffsetLive.y;
-  const OptionsPanel& panel = t.optionsPanel;
-  r.effects = panel.effects;
-  r.contrast = panel.contrast;
-  r.saturation = panel.saturation;
-  r.addColour = panel.addColour;
+  ForEachKeptSetting(r, t, [](auto& field, const auto& member) { field = member; });
   // In full screen the window keeps the virtual size for the next start.
   const bool windowed = GetGame().device.presentParams.Windowed != FALSE;
   r.windowWidth = windowed ? ClientWidth : ScreenWidth;
   r.windowHeight = windowed ? ClientHeight : ScreenHeight;
-  for (int i = 0; i < 3; ++i) r.colourMod[i] = panel.display.c28[i];
   return r;
 }
 
 void ApplySettings(CTitle& t, SettingsRecord r) {
   const SettingsRecord defaults = DefaultSettingsRecord(TextDelayMax, AutoWaitMax, ClientWidth, ClientHeight);
-  ValidateSettingsRecord(
-      r, defaults,
-      SettingsLimits{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN), ClientWidth, ClientHeight});
-  for (int i = 0; i < 3; ++i) {
-    t.channelVolume[i] = r.channelVolume[i];
-    t.volumeKnobX[i] = r.volumeKnobX[i];
-  }
-  t.textDelay = r.textDelay;
-  t.autoWait = r.autoWait;
-  t.modes.noFadeMode = r.noFadeMode;
-  t.modes.skipUnread = r.skipUnread;
-  t.messageWindow.windowOpacity = r.windowOpacity;
-  t.textDelayKnobX = r.textDelayKnobX;
-  t.autoWaitKnobX = r.autoWaitKnobX;
-  t.messageWindow.windowOffset = FloatPoint{r.windowOffset[0], r.windowOffset[1]};
-  t.messageWindow.windowOffsetLive = FloatPoint{r.windowOffsetLive[0], r.windowOffsetLive[1]};
-  OptionsPanel& panel = t.optionsPanel;
-  panel.effects = r.effects;
-  panel.contrast = r.contrast;
-  panel.saturation = r.saturation;
-  panel.addColour = r.addColour;
+  ValidateSettingsRecord(r, defaults,
+                         SettingsLimits{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
+                                        ClientWidth, ClientHeight, ScreenWidth, ScreenHeight});
+  ForEachKeptSetting(std::as_const(r), t, [](const auto& field, auto& member) { member = field; });
 
+  OptionsPanel& panel = t.optionsPanel;
   ClientWidth = r.windowWidth;
   ClientHeight = r.windowHeight;
   panel.windowWidth = r.windowWidth;
@@ -89,25 +80,6 @@ void ApplySettings(CTitle& t, SettingsRecord r) {
       panel.windowHeight = ClientHeight;
     }
   }
-  for (int i = 0; i < 3; ++i) panel.display.c28[i] = r.colourMod[i];
-}
-
-// A play-list row for `block`, labelled with the start of its text.
-void AddPlayListEntry(CTitle& t, std::int32_t block) {
-  CGame& game = GetGame();
-  std::wstring text;
-  for (const MsgLine& m : t.blocks[static_cast<std::size_t>(block)].messages) text += m.text;
-  const std::wstring label = PlayListLabel(text);
-  const std::wstring key = label + L"edit";
-  game.CreateTextTexture(key, label, -13, 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
-  auto entry = std::make_unique<PlayListEntry>();
-  entry->label.Create(key, &game.device);
-  if (entry->label.quad) SetDiffuse(*entry->label.quad, 0xAA000000u);
-  entry->background.Init(L"Default\\color.dds", &game.device);
-  SetDiffuse(entry->background, 0xAAFFFFFFu);
-  entry->block = block;
-  t.optionsPanel.playList.push_back(std::move(entry));
-  t.optionsPanel.lastAddedBlock = block;
 }
 
 void LogWriteFailure(const std::wstring& path) {
@@ -134,7 +106,11 @@ void CTitle::ReadSettingsFiles() {
           ReadSettingsFile(file.get(), static_cast<std::int32_t>(std::min<std::size_t>(blocks.size(), INT32_MAX)));
       if (contents.hasRecord) {
         ApplySettings(*this, contents.record);
-        for (std::int32_t block : contents.playList) AddPlayListEntry(*this, block);
+        // A row that runs out of memory empties the list; the rest is not
+        // tried.
+        for (std::int32_t block : contents.playList) {
+          if (!AddPlayListEntry(*this, block)) break;
+        }
       }
     }
   }

@@ -261,7 +261,7 @@ void ResetBlockState(CTitle& t) {
   t.pulse.pulseTimerArmed = false;
   t.exitAnim.exitAnimation = false;
   // A grabbed block slider belonged to the block just left.
-  t.sliderGrabbed = false;
+  t.blockSliders.sliderGrabbed = false;
   t.pulse.textPulse = Tween();
   t.exitAnim.layerPoints.clear();
 }

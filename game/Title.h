@@ -12,6 +12,7 @@
 
 #include "BacklogPage.h"
 #include "BacklogView.h"
+#include "BlockSliders.h"
 #include "BlockButtons.h"
 #include "ExitAnimation.h"
 #include "FloatPoint.h"
@@ -88,11 +89,6 @@ struct BlockNext {
   std::int32_t number = -1;
   std::int32_t target = -1;
 };
-
-// Bits of CTitle::sliderKind.
-constexpr std::uint8_t kSliderVolume = 1;
-constexpr std::uint8_t kSliderTextDelay = 2;
-constexpr std::uint8_t kSliderAutoWait = 4;
 
 // Set by the hotkeys, acted on later in the same frame.
 extern bool FullscreenRequest;
@@ -222,26 +218,18 @@ class CTitle : public CScene {
   std::int32_t pendingJump = -1;
   std::int32_t previousBlock = -1;
   std::int32_t replayReturnBlock = -1;
-  std::int32_t grabbedSlider = -1;
+  BlockSliders blockSliders;
   std::int32_t newestBacklogPage = 0;
-  float sliderGrabOffset = -1.0f;
-  float sliderKnobWidth = -1.0f;
   BacklogView backlogView;
   Modes modes;
-  bool sliderGrabbed = false;
   ExitAnimation exitAnim;
   bool optionsPanelShown = false;
   BlockButtons buttons;
-  float grabbedVolume = 1.0f;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
   MessageWindow messageWindow;
   std::uint32_t textDelay;
-  std::uint8_t sliderKind = 0;  // kSliderVolume | kSliderTextDelay | kSliderAutoWait
   std::int32_t saveSlot = -1;
   std::int32_t replayEndBlock = -1;
-  std::int32_t volumeSliderChannel = 0;
-  std::wstring sliderTrackTexture;
-  float sliderTrackCentre = -1.0f;
   std::uint32_t autoWait;
   std::vector<ImageSet> imageSets;
   std::vector<std::int32_t> loggedBlocks;
@@ -259,10 +247,6 @@ class CTitle : public CScene {
   TextPulse pulse;
   std::vector<BacklogPage> backlogPages;
   CFont nameBox;
-  float grabbedKnobX = -1.0f;
-  float textDelayKnobX = kKnobNotPlaced;
-  float autoWaitKnobX = kKnobNotPlaced;
-  float volumeKnobX[3] = {kKnobNotPlaced, kKnobNotPlaced, kKnobNotPlaced};
   OptionsPanel optionsPanel;
 
  private:

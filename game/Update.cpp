@@ -283,7 +283,7 @@ void FunctionKeys(CTitle& t) {
 // What follows the cursor: a grabbed slider, the backlog view, the zoom,
 // the button skins and the layout.
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
-  if (t.sliderGrabbed) t.DragSettingSlider(cursor);
+  if (t.blockSliders.sliderGrabbed) t.DragSettingSlider(cursor);
   if (t.backlogView.backlogOpen) t.UpdateBacklog(cursor);
   if (t.messageWindow.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);

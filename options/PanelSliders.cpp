@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
-#include "PanelTables.h"
-
 namespace {
 
-// A byte of addColour: at t = 1 it is 31 (0.125 x 255 = 31.875).
-void WriteColourByte(std::uint32_t& colour, int shift, float t) {
-  const auto v = static_cast<std::uint32_t>(t * 0.125f * 255.0f);
-  colour = (colour & ~(0xFFu << shift)) | ((v & 0xFFu) << shift);
+// The setting at t = 0 and how far it goes by t = 1, the difference of the
+// two ends taken in single precision.
+float Low(const PanelSliderRow& s) { return static_cast<float>(s.low); }
+float Span(const PanelSliderRow& s) { return static_cast<float>(s.high) - static_cast<float>(s.low); }
+// The inverse multiplies by the reciprocal of the range as written, rounded
+// to single precision first: 1 / 7.814 is 0.12797542 and 1 / (1.1 - 0.9)
+// is 5, where the single-precision difference would give 4.9999990.
+float Reciprocal(const PanelSliderRow& s) { return 1.0f / static_cast<float>(s.high - s.low); }
+
+// a - b in 32 bits, wrapping: the window size comes from the settings file
+// and may be any int32.
+std::int32_t WrappingDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 // From `least` at t = 0 to the full-screen size at t = 1. A desktop no
@@ -18,6 +25,18 @@ void WriteColourByte(std::uint32_t& colour, int shift, float t) {
 std::int32_t WindowSize(float t, std::int32_t least, std::int32_t full) {
   const std::int32_t range = std::max(full - least, 0);
   return static_cast<std::int32_t>(static_cast<float>(least) + t * static_cast<float>(range));
+}
+
+float WindowSizePlace(std::int32_t value, std::int32_t least, std::int32_t full) {
+  const std::int32_t range = WrappingDifference(full, least);
+  // A desktop no larger than the smallest window leaves the slider no
+  // travel: the thumb stays at its left end.
+  if (range == 0) return 0.0f;
+  return static_cast<float>(WrappingDifference(value, least)) / static_cast<float>(range);
+}
+
+std::int32_t FullSide(const PanelSliderRow& s, FullScreenSize full) {
+  return s.kind == SliderKind::kWindowWidth ? full.width : full.height;
 }
 
 }  // namespace
@@ -36,47 +55,41 @@ float PanelSliderT(int column, float cursorX, std::int32_t grabOffset, float sca
 }
 
 void WritePanelSlider(OptionsPanel& panel, int bit, float t, FullScreenSize full) {
-  AudioEffectParams& fx = panel.effects;
-  const float position = 10.0f * t - 5.0f;
-  const float centre = 20.0f + 19980.0f * t;
-  const float gain = 0.126f + 7.814f * t;
-  const float bandwidth = 0.1f + 1.9f * t;
-  switch (bit) {
-    case 9: panel.contrast = 0.5f + t; break;
-    case 10: panel.saturation = 0.5f + t; break;
-    case 11: WriteColourByte(panel.addColour, 16, t); break;
-    case 12: WriteColourByte(panel.addColour, 8, t); break;
-    case 13: WriteColourByte(panel.addColour, 0, t); break;
-    case 45:
-    case 46:
-    case 47: panel.display.c28[bit - 45] = 0.9f + t * (1.1f - 0.9f); break;
-    case 14: fx.fxReverb.Diffusion = t; break;
-    case 15: fx.fxReverb.RoomSize = 0.0001f + 0.9999f * t; break;
-    case 16: fx.listenerPosition.x = position; break;
-    case 17: fx.listenerPosition.y = position; break;
-    case 18: fx.listenerPosition.z = position; break;
-    case 19: fx.emitterPosition.x = position; break;
-    case 20: fx.emitterPosition.y = position; break;
-    case 21: fx.emitterPosition.z = position; break;
-    case 22: fx.echo.WetDryMix = t; break;
-    case 23: fx.echo.Feedback = t; break;
-    case 24: fx.echo.Delay = 1.0f + 1999.0f * t; break;
-    case 25: fx.eq.FrequencyCenter0 = centre; break;
-    case 26: fx.eq.Gain0 = gain; break;
-    case 27: fx.eq.Bandwidth0 = bandwidth; break;
-    case 28: fx.eq.FrequencyCenter1 = centre; break;
-    case 29: fx.eq.Gain1 = gain; break;
-    case 30: fx.eq.Bandwidth1 = bandwidth; break;
-    case 31: fx.eq.FrequencyCenter2 = centre; break;
-    case 32: fx.eq.Gain2 = gain; break;
-    case 33: fx.eq.Bandwidth2 = bandwidth; break;
-    case 34: fx.eq.FrequencyCenter3 = centre; break;
-    case 35: fx.eq.Gain3 = gain; break;
-    case 36: fx.eq.Bandwidth3 = bandwidth; break;
-    case 37: fx.limiter.Release = static_cast<std::uint32_t>(1.0f + 19.0f * t); break;
-    case 38: fx.limiter.Loudness = static_cast<std::uint32_t>(1.0f + 1799.0f * t); break;
-    case kBitWindowWidth: panel.windowWidth = WindowSize(t, 640, full.width); break;
-    case kBitWindowHeight: panel.windowHeight = WindowSize(t, 480, full.height); break;
-    default: break;
+  const PanelSliderRow* s = PanelSliderOfBit(bit);
+  if (!s) return;
+  const SliderSetting at = s->setting(panel);
+  const float value = Low(*s) + Span(*s) * t;
+  switch (s->kind) {
+    case SliderKind::kReal: *at.real = value; break;
+    case SliderKind::kWhole: *at.word = static_cast<std::uint32_t>(value); break;
+    case SliderKind::kColourByte: {
+      const auto byte = static_cast<std::uint32_t>(value) & 0xFFu;
+      *at.word = (*at.word & ~(0xFFu << at.shift)) | (byte << at.shift);
+      break;
+    }
+    case SliderKind::kWindowWidth:
+    case SliderKind::kWindowHeight:
+      *at.side = WindowSize(t, static_cast<std::int32_t>(s->low), FullSide(*s, full));
+      break;
   }
+}
+
+float PanelSliderPlace(OptionsPanel& panel, const PanelSliderRow& slider, FullScreenSize full) {
+  const SliderSetting at = slider.setting(panel);
+  float value = 0.0f;
+  switch (slider.kind) {
+    case SliderKind::kReal: value = *at.real; break;
+    case SliderKind::kWhole: value = static_cast<float>(*at.word); break;
+    case SliderKind::kColourByte: value = static_cast<float>((*at.word >> at.shift) & 0xFFu); break;
+    case SliderKind::kWindowWidth:
+    case SliderKind::kWindowHeight:
+      return WindowSizePlace(*at.side, static_cast<std::int32_t>(slider.low), FullSide(slider, full));
+  }
+  return (value - Low(slider)) * Reciprocal(slider);
+}
+
+float PanelThumbX(OptionsPanel& panel, const PanelSliderRow& slider, std::int32_t screenWidth, FullScreenSize full) {
+  const PanelColumn& c = kPanelColumns[std::clamp(slider.column, 0, 2)];
+  const float x0 = static_cast<float>(screenWidth - static_cast<std::int32_t>(c.fromRight));
+  return x0 + c.travel * PanelSliderPlace(panel, slider, full);
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "OptionsPanel.h"
+
 const PanelButtonRow kPanelButtons[kPanelButtonCount] = {
     {L"＋", 126, 310, 32, 32, 0, 0},       {L"×", 92, 310, 32, 32, 1, 0},
     {L"→", 34, 310, 32, 32, 2, 0},        {L"▲", 128, 558, 128, 32, 4, 0},
@@ -18,16 +20,56 @@ const PanelColumn kPanelColumns[3] = {
     {512, 112, 128, 16, 16, 1.0f / 112.0f},
 };
 
+namespace {
+
+SliderSetting Real(float& v) { return {&v, nullptr, nullptr, 0}; }
+SliderSetting Whole(std::uint32_t& v) { return {nullptr, &v, nullptr, 0}; }
+SliderSetting ColourByte(OptionsPanel& p, int shift) { return {nullptr, &p.addColour, nullptr, shift}; }
+SliderSetting Side(std::int32_t& v) { return {nullptr, nullptr, &v, 0}; }
+
+using K = SliderKind;
+using P = OptionsPanel;
+
+}  // namespace
+
+// Bit, label, thumb, track, column, y; the kind, the ends and the setting.
 const PanelSliderRow kPanelSliders[kPanelSliderCount] = {
-    {9, 0, 0, 2, 0, 32},     {10, 1, 1, 3, 0, 96},    {11, 5, 4, 7, 0, 160},   {12, 6, 5, 8, 0, 224},
-    {13, 7, 6, 9, 0, 288},   {45, 2, 42, 67, 0, 352}, {46, 3, 43, 68, 0, 416}, {47, 4, 44, 69, 0, 480},
-    {14, 8, 10, 15, 1, 28},  {15, 9, 11, 16, 1, 60},  {16, 10, 12, 17, 1, 104}, {17, 11, 13, 18, 1, 136},
-    {18, 12, 14, 19, 1, 168}, {19, 15, 20, 45, 1, 200}, {20, 16, 21, 46, 1, 232}, {21, 17, 22, 47, 1, 264},
-    {39, 38, 40, 65, 1, 296}, {40, 39, 41, 66, 1, 328}, {22, 19, 23, 48, 2, 28},  {23, 20, 24, 49, 2, 60},
-    {24, 21, 25, 50, 2, 92},  {25, 23, 26, 51, 2, 136}, {26, 24, 27, 52, 2, 168}, {27, 25, 28, 53, 2, 200},
-    {28, 26, 29, 54, 2, 232}, {29, 27, 30, 55, 2, 264}, {30, 28, 31, 56, 2, 296}, {31, 29, 32, 57, 2, 328},
-    {32, 30, 33, 58, 2, 360}, {33, 31, 34, 59, 2, 392}, {34, 32, 35, 60, 2, 424}, {35, 33, 36, 61, 2, 456},
-    {36, 34, 37, 62, 2, 488}, {37, 36, 38, 63, 2, 532}, {38, 37, 39, 64, 2, 564},
+    {9, 0, 0, 2, 0, 32, K::kReal, 0.5, 1.5, [](P& p) { return Real(p.contrast); }},
+    {10, 1, 1, 3, 0, 96, K::kReal, 0.5, 1.5, [](P& p) { return Real(p.saturation); }},
+    // An eighth of the byte range: 31 at the right end (31.875 truncated).
+    {11, 5, 4, 7, 0, 160, K::kColourByte, 0, 31.875, [](P& p) { return ColourByte(p, 16); }},
+    {12, 6, 5, 8, 0, 224, K::kColourByte, 0, 31.875, [](P& p) { return ColourByte(p, 8); }},
+    {13, 7, 6, 9, 0, 288, K::kColourByte, 0, 31.875, [](P& p) { return ColourByte(p, 0); }},
+    {45, 2, 42, 67, 0, 352, K::kReal, 0.9, 1.1, [](P& p) { return Real(p.display.c28[0]); }},
+    {46, 3, 43, 68, 0, 416, K::kReal, 0.9, 1.1, [](P& p) { return Real(p.display.c28[1]); }},
+    {47, 4, 44, 69, 0, 480, K::kReal, 0.9, 1.1, [](P& p) { return Real(p.display.c28[2]); }},
+    {14, 8, 10, 15, 1, 28, K::kReal, 0, 1, [](P& p) { return Real(p.effects.fxReverb.Diffusion); }},
+    {15, 9, 11, 16, 1, 60, K::kReal, 0.0001, 1, [](P& p) { return Real(p.effects.fxReverb.RoomSize); }},
+    {16, 10, 12, 17, 1, 104, K::kReal, -5, 5, [](P& p) { return Real(p.effects.listenerPosition.x); }},
+    {17, 11, 13, 18, 1, 136, K::kReal, -5, 5, [](P& p) { return Real(p.effects.listenerPosition.y); }},
+    {18, 12, 14, 19, 1, 168, K::kReal, -5, 5, [](P& p) { return Real(p.effects.listenerPosition.z); }},
+    {19, 15, 20, 45, 1, 200, K::kReal, -5, 5, [](P& p) { return Real(p.effects.emitterPosition.x); }},
+    {20, 16, 21, 46, 1, 232, K::kReal, -5, 5, [](P& p) { return Real(p.effects.emitterPosition.y); }},
+    {21, 17, 22, 47, 1, 264, K::kReal, -5, 5, [](P& p) { return Real(p.effects.emitterPosition.z); }},
+    {39, 38, 40, 65, 1, 296, K::kWindowWidth, kMinWindowWidth, 0, [](P& p) { return Side(p.windowWidth); }},
+    {40, 39, 41, 66, 1, 328, K::kWindowHeight, kMinWindowHeight, 0, [](P& p) { return Side(p.windowHeight); }},
+    {22, 19, 23, 48, 2, 28, K::kReal, 0, 1, [](P& p) { return Real(p.effects.echo.WetDryMix); }},
+    {23, 20, 24, 49, 2, 60, K::kReal, 0, 1, [](P& p) { return Real(p.effects.echo.Feedback); }},
+    {24, 21, 25, 50, 2, 92, K::kReal, 1, 2000, [](P& p) { return Real(p.effects.echo.Delay); }},
+    {25, 23, 26, 51, 2, 136, K::kReal, 20, 20000, [](P& p) { return Real(p.effects.eq.FrequencyCenter0); }},
+    {26, 24, 27, 52, 2, 168, K::kReal, 0.126, 7.94, [](P& p) { return Real(p.effects.eq.Gain0); }},
+    {27, 25, 28, 53, 2, 200, K::kReal, 0.1, 2, [](P& p) { return Real(p.effects.eq.Bandwidth0); }},
+    {28, 26, 29, 54, 2, 232, K::kReal, 20, 20000, [](P& p) { return Real(p.effects.eq.FrequencyCenter1); }},
+    {29, 27, 30, 55, 2, 264, K::kReal, 0.126, 7.94, [](P& p) { return Real(p.effects.eq.Gain1); }},
+    {30, 28, 31, 56, 2, 296, K::kReal, 0.1, 2, [](P& p) { return Real(p.effects.eq.Bandwidth1); }},
+    {31, 29, 32, 57, 2, 328, K::kReal, 20, 20000, [](P& p) { return Real(p.effects.eq.FrequencyCenter2); }},
+    {32, 30, 33, 58, 2, 360, K::kReal, 0.126, 7.94, [](P& p) { return Real(p.effects.eq.Gain2); }},
+    {33, 31, 34, 59, 2, 392, K::kReal, 0.1, 2, [](P& p) { return Real(p.effects.eq.Bandwidth2); }},
+    {34, 32, 35, 60, 2, 424, K::kReal, 20, 20000, [](P& p) { return Real(p.effects.eq.FrequencyCenter3); }},
+    {35, 33, 36, 61, 2, 456, K::kReal, 0.126, 7.94, [](P& p) { return Real(p.effects.eq.Gain3); }},
+    {36, 34, 37, 62, 2, 488, K::kReal, 0.1, 2, [](P& p) { return Real(p.effects.eq.Bandwidth3); }},
+    {37, 36, 38, 63, 2, 532, K::kWhole, 1, 20, [](P& p) { return Whole(p.effects.limiter.Release); }},
+    {38, 37, 39, 64, 2, 564, K::kWhole, 1, 1800, [](P& p) { return Whole(p.effects.limiter.Loudness); }},
 };
 
 const PanelLabelRow kPanelLabels[kPanelLabelCount] = {

@@ -65,6 +65,27 @@ struct PanelColumn {
 };
 extern const PanelColumn kPanelColumns[3];
 
+struct OptionsPanel;
+
+// How a slider's place t (0 at the left end, 1 at the right) becomes its
+// setting; PanelSliders.h derives both directions from the row.
+enum class SliderKind : std::uint8_t {
+  kReal,         // low + (high - low) t
+  kWhole,        // the same, truncated to an unsigned integer
+  kColourByte,   // the same truncated, into one byte of addColour
+  kWindowWidth,  // low + t (full-screen width - low), truncated
+  kWindowHeight,  // low + t (full-screen height - low), truncated
+};
+
+// Where a slider's setting lives: the member of the kind's type, and for a
+// colour byte the shift of its byte.
+struct SliderSetting {
+  float* real = nullptr;          // kReal
+  std::uint32_t* word = nullptr;  // kWhole, kColourByte
+  std::int32_t* side = nullptr;   // kWindowWidth, kWindowHeight
+  int shift = 0;
+};
+
 struct PanelSliderRow {
   int bit;
   std::size_t label;
@@ -72,6 +93,12 @@ struct PanelSliderRow {
   std::size_t track;
   int column;
   float y;  // of both the track and the thumb
+  SliderKind kind;
+  // The setting at the left and the right end, as written (a window side's
+  // right end is the display's and not in the row).
+  double low;
+  double high;
+  SliderSetting (*setting)(OptionsPanel& panel);
 };
 extern const PanelSliderRow kPanelSliders[kPanelSliderCount];
 

@@ -62,17 +62,3 @@ void ReadUnlockedFile(std::FILE* file, std::set<std::int32_t>& blocks) {
     if (block != -1) blocks.insert(block);
   });
 }
-
-std::wstring PlayListLabel(std::wstring_view text) {
-  constexpr int kUnits = 9;
-  std::wstring label;
-  int units = 0;
-  for (wchar_t c : text) {
-    // A wide character beyond the basic plane is a surrogate pair in UTF-16.
-    const int size = static_cast<std::uint32_t>(c) > 0xFFFFu ? 2 : 1;
-    if (units + size > kUnits) break;
-    label += c;
-    units += size;
-  }
-  return label;
-}

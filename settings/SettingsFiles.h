@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "SettingsRecord.h"
@@ -38,8 +36,3 @@ std::vector<std::uint8_t> EncodeUnlockedFile(const std::set<std::int32_t>& block
 // collapse), reading up to the stored count and stopping at the end of the
 // file.
 void ReadUnlockedFile(std::FILE* file, std::set<std::int32_t>& blocks);
-
-// A play-list entry's label: the first 9 UTF-16 units of a block's joined
-// message texts (fewer when a character outside the basic plane would be
-// cut in half).
-std::wstring PlayListLabel(std::wstring_view text);

@@ -147,6 +147,12 @@ void Clamp(float& v, float lo, float span, float nominalHi) {
   v = std::clamp(v, lo, hi);
 }
 
+// A stored window side: from the smaller of the sliders' least and the
+// virtual screen's side (never below one pixel) up to the full-screen side.
+bool SideFits(std::int32_t side, std::int32_t least, std::int32_t screen, std::int32_t full) {
+  return side >= std::max(std::min(least, screen), 1) && side <= full;
+}
+
 }  // namespace
 
 SettingsRecord DefaultSettingsRecord(std::uint32_t textDelayMax, std::uint32_t autoWaitMax, std::int32_t windowWidth,
@@ -210,10 +216,8 @@ void ValidateSettingsRecord(SettingsRecord& record, const SettingsRecord& defaul
     p.i3dl2Reverb = ClampToRanges(p).i3dl2Reverb;
     p = ClampToSliderRanges(p);
   });
-  const bool widthFits = record.windowWidth >= kMinWindowWidth && record.windowWidth <= limits.fullScreenWidth;
-  const bool heightFits = record.windowHeight >= kMinWindowHeight && record.windowHeight <= limits.fullScreenHeight;
-  if (!widthFits || !heightFits) {
+  if (!SideFits(record.windowWidth, kMinWindowWidth, limits.screenWidth, limits.fullScreenWidth))
     record.windowWidth = limits.currentWidth;
+  if (!SideFits(record.windowHeight, kMinWindowHeight, limits.screenHeight, limits.fullScreenHeight))
     record.windowHeight = limits.currentHeight;
-  }
 }

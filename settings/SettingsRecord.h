@@ -71,14 +71,19 @@ struct SettingsLimits {
   // The usable desktop less a window frame: the largest window offered.
   std::int32_t fullScreenWidth = 0;
   std::int32_t fullScreenHeight = 0;
-  // The window's size now, kept when the stored one does not fit.
+  // The window's size now, kept for a stored side that does not fit.
   std::int32_t currentWidth = 0;
   std::int32_t currentHeight = 0;
+  // The virtual screen: a game narrower or lower than the smallest window
+  // the sliders offer keeps its own side (a window never resized).
+  std::int32_t screenWidth = kMinWindowWidth;
+  std::int32_t screenHeight = kMinWindowHeight;
 };
 
-// Makes a decoded record safe to apply: a window size outside
-// [640, full-screen width] x [480, full-screen height] becomes the current
-// size, every float that is not finite takes its value in `defaults`, and
+// Makes a decoded record safe to apply: a stored window side below the
+// smaller of the sliders' least and the virtual screen's side, or beyond
+// the full-screen side, becomes the current one (each side on its own),
+// every float that is not finite takes its value in `defaults`, and
 // the audio effect parameters are brought into the ranges the options
 // panel's sliders can reach (the reverb preset, which no slider sets, into
 // its published ranges).

@@ -18,10 +18,8 @@
 #include <vector>
 
 #include "OutsideX11.h"
-#include "PacWriter.h"
+#include "PlayerProcess.h"
 #include "TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,24 +42,15 @@ std::string ToCp932(const std::string& utf8) {
   return out;
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-// A game folder: Txt.pac from the given UTF-8 texts recoded to CP932, and
-// the demo's Res.pac (its window image and effects) and ID.pac.
+// A game folder with the given UTF-8 texts recoded to CP932.
 bool MakeGame(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& texts) {
-  std::vector<PacSourceMember> members;
+  std::vector<std::pair<std::string, std::string>> members;
   for (const auto& [name, utf8] : texts) {
     const std::string cp932 = ToCp932(utf8);
     if (cp932.empty()) return false;
-    members.push_back({"Txt\\" + name, Bytes(cp932)});
+    members.push_back({name, cp932});
   }
-  if (!WritePacFile((dir / "Txt.pac").string(), members)) return false;
-  std::error_code ec;
-  for (const char* pac : {"Res.pac", "ID.pac"}) {
-    fs::create_symlink(fs::path(ORVO_DEMO_DIR) / pac, dir / pac, ec);
-    if (ec) return false;
-  }
-  return true;
+  return e2e::MakeGameFolder(dir, members);
 }
 
 // The demo's start-up configuration with CR LF lines, as the demo has it.
@@ -70,29 +59,7 @@ std::string DemoConfig() { return TempDir::ReadFile(fs::path(ORVO_DEMO_SOURCE_DI
 // The player in `dir` with the locale variables given and every other one
 // unset; the per-user folder is `home`.
 pid_t SpawnPlayer(const fs::path& dir, const fs::path& home, const std::vector<std::string>& localeVars) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    bool dropped = false;
-    for (const char* name : {"XDG_DATA_HOME=", "LC_ALL=", "LC_CTYPE=", "LANG=", "LANGUAGE=", "LC_MESSAGES="}) {
-      dropped |= var.starts_with(name);
-    }
-    if (!dropped) env.push_back(var);
-  }
-  env.push_back("XDG_DATA_HOME=" + home.string());
-  env.insert(env.end(), localeVars.begin(), localeVars.end());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = ORVO_PLAYER_PATH;
-  char* argv[] = {exe.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return e2e::SpawnPlayerIn(dir, home, {"LC_ALL=", "LC_CTYPE=", "LANG=", "LANGUAGE=", "LC_MESSAGES="}, localeVars);
 }
 
 struct Rect {
@@ -114,21 +81,7 @@ int BrightPixels(const outsidex11::Picture& p, const Rect& r) {
   return n;
 }
 
-// Ends the player as a desktop session would, SIGKILL only when it does
-// not go.
-struct Reaper {
-  pid_t pid;
-  ~Reaper() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-};
+using e2e::Reaper;
 
 TEST(PlayerLocale, Cp932GamesShowTheirTextUnderAnInstalledJapaneseLocale) {
   if (!outsidex11::Available()) GTEST_SKIP() << "needs an X display to look at (run under xvfb-run)";

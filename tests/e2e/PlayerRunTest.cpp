@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "DemoPlayer.h"
+#include "PlayerProcess.h"
 #include "TempDir.h"
 
 #ifdef ORVO_E2E_X11
@@ -26,8 +26,6 @@
 #include <X11/extensions/XTest.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 // The environment the player gets: this process's, with the per-user folder
@@ -35,33 +33,12 @@ namespace {
 // Its standard error goes to `errFile` when one is given.
 pid_t SpawnPlayer(const std::filesystem::path& home, const std::vector<std::string>& unset = {},
                   const std::vector<std::string>& set = {}, const std::filesystem::path& errFile = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    if (var.starts_with("XDG_DATA_HOME=") || var.starts_with("LC_ALL=")) continue;
-    bool dropped = false;
-    for (const std::string& name : unset) dropped = dropped || var.starts_with(name + "=");
-    for (const std::string& value : set) dropped = dropped || var.starts_with(value.substr(0, value.find('=') + 1));
-    if (!dropped) env.push_back(var);
-  }
-  env.push_back("XDG_DATA_HOME=" + home.string());
-  env.push_back("LC_ALL=C.UTF-8");
-  for (const std::string& value : set) env.push_back(value);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = ORVO_PLAYER_PATH;
-  char* argv[] = {exe.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, ORVO_DEMO_DIR);
-  if (!errFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  std::vector<std::string> dropped = {"LC_ALL="};
+  for (const std::string& name : unset) dropped.push_back(name + "=");
+  for (const std::string& value : set) dropped.push_back(value.substr(0, value.find('=') + 1));
+  std::vector<std::string> added = {"LC_ALL=C.UTF-8"};
+  added.insert(added.end(), set.begin(), set.end());
+  return e2e::SpawnPlayerIn(ORVO_DEMO_DIR, home, dropped, added, errFile);
 }
 
 // Waits up to `ms` for the process to end; whether it did.

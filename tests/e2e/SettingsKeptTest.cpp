@@ -63,16 +63,16 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   player->Run(50);
   player->Button(SDL_BUTTON_LEFT, true);
   player->Run(150);
-  ASSERT_TRUE(t.sliderGrabbed);
+  ASSERT_TRUE(t.blockSliders.sliderGrabbed);
   for (int x = 450; x <= 790; x += 60) {
     player->MoveMouse(x, kKnobCentreY + 3);
     player->Run(32);
   }
   player->Button(SDL_BUTTON_LEFT, false);
   player->Run(50);
-  EXPECT_FALSE(t.sliderGrabbed);
+  EXPECT_FALSE(t.blockSliders.sliderGrabbed);
   EXPECT_EQ(t.textDelay, 0u);
-  EXPECT_EQ(t.textDelayKnobX, kFastEnd);
+  EXPECT_EQ(t.blockSliders.textDelayKnobX, kFastEnd);
 
   // The panel: Add R dragged to its right end, then the panel closed.
   player->Key(SDL_SCANCODE_TAB, SDLK_TAB);
@@ -113,7 +113,7 @@ TEST(SettingsRestored, TheNextStartFindsTheSettingKept) {
   ASSERT_NE(player, nullptr);
   CTitle& t = player->Title();
   EXPECT_EQ(t.textDelay, 0u);
-  EXPECT_EQ(t.textDelayKnobX, kFastEnd);
+  EXPECT_EQ(t.blockSliders.textDelayKnobX, kFastEnd);
   EXPECT_EQ((t.optionsPanel.addColour >> 16) & 0xFFu, 31u) << "the panel's setting was not kept";
   for (const wchar_t* label : {L"start", L"arrival", L"dusk", L"choice"}) {
     EXPECT_EQ(t.unlockedBlocks.count(BlockOf(*player, label)), 1u) << "not read: " << label;

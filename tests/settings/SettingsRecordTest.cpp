@@ -153,7 +153,7 @@ TEST(SettingsRecord, DefaultsFollowTheConfiguredLimits) {
 
 // ---- Values read back from a file ------------------------------------------
 
-const SettingsLimits kLimits{1920, 1040, 800, 600};
+const SettingsLimits kLimits{1920, 1040, 800, 600, 800, 600};
 
 struct Poison {
   const char* name;
@@ -165,11 +165,11 @@ const Poison kPoisons[] = {
     {"width 0", [](SettingsRecord& r) { r.windowWidth = 0; },
      [](const SettingsRecord& r, const SettingsRecord&) {
        EXPECT_EQ(r.windowWidth, 800);
-       EXPECT_EQ(r.windowHeight, 600);
+       EXPECT_EQ(r.windowHeight, 768);
      }},
     {"height -1", [](SettingsRecord& r) { r.windowHeight = -1; },
      [](const SettingsRecord& r, const SettingsRecord&) {
-       EXPECT_EQ(r.windowWidth, 800);
+       EXPECT_EQ(r.windowWidth, 1024);
        EXPECT_EQ(r.windowHeight, 600);
      }},
     {"size 10^6", [](SettingsRecord& r) { r.windowWidth = r.windowHeight = 1000000; },
@@ -275,6 +275,39 @@ TEST(SettingsRecord, ValuesTheSlidersProduceAreKeptExactly) {
   ValidateSettingsRecord(r, DefaultSettingsRecord(100, 3000, 800, 600), kLimits);
   EXPECT_TRUE(r == before);
   EXPECT_TRUE(r.effects == before.effects);
+}
+
+// Each stored side is checked on its own, from the smaller of the sliders'
+// least and the virtual screen's side: a game lower than 480 (or narrower
+// than 640) keeps a size whose other side the slider moved.
+TEST(SettingsRecord, EachWindowSideFitsOnItsOwn) {
+  struct Case {
+    const char* name;
+    std::int32_t screenWidth, screenHeight;
+    std::int32_t width, height;
+    std::int32_t wantWidth, wantHeight;
+  };
+  // The current window is the virtual size.
+  const Case cases[] = {
+      {"800 x 450 game, width moved", 800, 450, 1000, 450, 1000, 450},
+      {"800 x 450 game, below its height", 800, 450, 1000, 449, 1000, 450},
+      {"800 x 450 game, the sliders' least", 800, 450, 640, 480, 640, 480},
+      {"560 x 600 game, height moved", 560, 600, 560, 900, 560, 900},
+      {"560 x 600 game, below its width", 560, 600, 559, 900, 560, 900},
+      {"800 x 600 game, below the least", 800, 600, 639, 479, 800, 600},
+      {"800 x 600 game, only the height too large", 800, 600, 1024, 1041, 1024, 600},
+      {"800 x 600 game, only the width too large", 800, 600, 1921, 700, 800, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRecord r;
+    r.windowWidth = c.width;
+    r.windowHeight = c.height;
+    ValidateSettingsRecord(r, SettingsRecord(),
+                           SettingsLimits{1920, 1040, c.screenWidth, c.screenHeight, c.screenWidth, c.screenHeight});
+    EXPECT_EQ(r.windowWidth, c.wantWidth);
+    EXPECT_EQ(r.windowHeight, c.wantHeight);
+  }
 }
 
 // A desktop smaller than the smallest window offers no size: the current

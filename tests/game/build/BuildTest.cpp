@@ -335,11 +335,11 @@ TEST_F(BuildFixture, SliderButtonsMoveToTheirPlacedKnobs) {
   for (const Row& r : rows)
     block += std::string("\timg 5 9 bg01.png -1 -1 ") + r.command + " 0 -1 " + r.arg2 + "\n";
   ASSERT_TRUE(Start(StartHeader() + "}\n" + block + "}\n"));
-  title->volumeKnobX[0] = 100.0f;
-  title->volumeKnobX[1] = -1.0f;  // never placed
-  title->volumeKnobX[2] = 300.0f;
-  title->textDelayKnobX = 400.0f;
-  title->autoWaitKnobX = 500.0f;
+  title->blockSliders.volumeKnobX[0] = 100.0f;
+  title->blockSliders.volumeKnobX[1] = -1.0f;  // never placed
+  title->blockSliders.volumeKnobX[2] = 300.0f;
+  title->blockSliders.textDelayKnobX = 400.0f;
+  title->blockSliders.autoWaitKnobX = 500.0f;
   Go(1);
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Current().imageQuads[i]->position[0], rows[i].x) << "row " << i;
@@ -348,7 +348,7 @@ TEST_F(BuildFixture, SliderButtonsMoveToTheirPlacedKnobs) {
     EXPECT_EQ(Current().images[i].x, rows[i].x) << "row " << i;
   }
   // Placed later, the channel-1 knob moves its button at the next build.
-  title->volumeKnobX[1] = 200.0f;
+  title->blockSliders.volumeKnobX[1] = 200.0f;
   Go(1);
   EXPECT_EQ(Current().imageQuads[1]->position[0], 200.0f);
 }

@@ -1,47 +1,13 @@
 // Running out of memory while the exit animation starts: the failure goes
 // to the caller, the device draws into the back buffer again, and later
 // calls still finish the animation.
-#include <cstdlib>
-#include <new>
-
 #include "ExitFixture.h"
-
-namespace {
-
-// Allocation failure injection for this thread only: the n-th allocation
-// from now on throws (-1: off). The audio and voice threads are untouched.
-thread_local long allocationsBeforeFailure = -1;
-
-void* Allocate(std::size_t n) {
-  if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every unaligned form, so that each allocation and its release go through
-// the same pair (malloc and free).
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "FailingNew.h"
 
 namespace {
 
 using exittest::ExitFixture;
+using failingnew::allocationsBeforeFailure;
 
 class ExitOutOfMemory : public ExitFixture {
  protected:

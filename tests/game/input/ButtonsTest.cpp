@@ -101,36 +101,37 @@ TEST_F(ButtonTest, EachCommandCode) {
        }},
       {"-9 volume slider", "-9", "track.png", "1", none,
        [](CTitle& t, ButtonTest&) {
-         EXPECT_TRUE(t.sliderGrabbed);
-         EXPECT_EQ(t.sliderKind, kSliderVolume);
-         EXPECT_EQ(t.volumeSliderChannel, 1);
-         EXPECT_EQ(t.grabbedSlider, 0);
-         EXPECT_EQ(plat::WideToUtf8(t.sliderTrackTexture), "track.png");
-         EXPECT_EQ(t.sliderTrackCentre, 100.0f);
-         EXPECT_EQ(t.sliderGrabOffset, 50.0f);
-         EXPECT_EQ(t.sliderKnobWidth, 480.0f);
+         EXPECT_TRUE(t.blockSliders.sliderGrabbed);
+         EXPECT_EQ(t.blockSliders.sliderKind, kSliderVolume);
+         EXPECT_EQ(t.blockSliders.volumeSliderChannel, 1);
+         EXPECT_EQ(t.blockSliders.grabbedSlider, 0);
+         EXPECT_EQ(plat::WideToUtf8(t.blockSliders.sliderTrackTexture), "track.png");
+         EXPECT_EQ(t.blockSliders.sliderTrackCentre, 100.0f);
+         EXPECT_EQ(t.blockSliders.sliderGrabOffset, 50.0f);
+         EXPECT_EQ(t.blockSliders.sliderKnobWidth, 480.0f);
        }},
       {"-9 without a channel keeps the last one", "-9", "track.png", "-1",
-       [](CTitle& t) { t.volumeSliderChannel = 2; },
+       [](CTitle& t) { t.blockSliders.volumeSliderChannel = 2; },
        [](CTitle& t, ButtonTest&) {
-         EXPECT_TRUE(t.sliderGrabbed);
-         EXPECT_EQ(t.volumeSliderChannel, 2);
+         EXPECT_TRUE(t.blockSliders.sliderGrabbed);
+         EXPECT_EQ(t.blockSliders.volumeSliderChannel, 2);
        }},
-      {"-9 on a channel that does not exist", "-9", "track.png", "3", none,
+      {"-9 on a channel beyond the three", "-9", "track.png", "3", none,
        [](CTitle& t, ButtonTest&) {
-         EXPECT_FALSE(t.sliderGrabbed);
-         EXPECT_EQ(t.volumeSliderChannel, 0);
-         EXPECT_EQ(t.grabbedSlider, -1);
+         EXPECT_TRUE(t.blockSliders.sliderGrabbed);
+         EXPECT_EQ(t.blockSliders.sliderKind, kSliderVolume);
+         EXPECT_EQ(t.blockSliders.volumeSliderChannel, 3);
+         EXPECT_EQ(t.blockSliders.grabbedSlider, 0);
        }},
       {"-10 text delay slider", "-10", "track.png", "-1", none,
        [](CTitle& t, ButtonTest&) {
-         EXPECT_TRUE(t.sliderGrabbed);
-         EXPECT_EQ(t.sliderKind, kSliderTextDelay);
+         EXPECT_TRUE(t.blockSliders.sliderGrabbed);
+         EXPECT_EQ(t.blockSliders.sliderKind, kSliderTextDelay);
        }},
       {"-11 auto wait slider", "-11", "track.png", "-1", none,
        [](CTitle& t, ButtonTest&) {
-         EXPECT_TRUE(t.sliderGrabbed);
-         EXPECT_EQ(t.sliderKind, kSliderAutoWait);
+         EXPECT_TRUE(t.blockSliders.sliderGrabbed);
+         EXPECT_EQ(t.blockSliders.sliderKind, kSliderAutoWait);
        }},
       {"-12", "-12", "-1", "-1", none, [](CTitle& t, ButtonTest&) { EXPECT_TRUE(t.modes.skipUnread); }},
       {"-13", "-13", "-1", "-1", [](CTitle& t) { t.modes.skipUnread = true; },
@@ -251,10 +252,10 @@ TEST_F(ButtonTest, SelectedSkins) {
   auto none = [](CTitle&) {};
   auto grab = [](std::uint8_t kind, int channel) {
     return [kind, channel](CTitle& t) {
-      t.sliderGrabbed = true;
-      t.sliderKind = kind;
-      t.volumeSliderChannel = channel;
-      t.grabbedSlider = 0;
+      t.blockSliders.sliderGrabbed = true;
+      t.blockSliders.sliderKind = kind;
+      t.blockSliders.volumeSliderChannel = channel;
+      t.blockSliders.grabbedSlider = 0;
     };
   };
   const SkinRow rows[] = {

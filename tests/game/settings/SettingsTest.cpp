@@ -105,11 +105,11 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   t.modes.noFadeMode = true;
   t.modes.skipUnread = true;
   t.messageWindow.windowOpacity = 0.5f;
-  t.volumeKnobX[0] = 300.0f;
-  t.volumeKnobX[1] = 301.0f;
-  t.volumeKnobX[2] = 302.0f;
-  t.textDelayKnobX = 303.0f;
-  t.autoWaitKnobX = 304.0f;
+  t.blockSliders.volumeKnobX[0] = 300.0f;
+  t.blockSliders.volumeKnobX[1] = 301.0f;
+  t.blockSliders.volumeKnobX[2] = 302.0f;
+  t.blockSliders.textDelayKnobX = 303.0f;
+  t.blockSliders.autoWaitKnobX = 304.0f;
   t.messageWindow.windowOffset = FloatPoint{-16.0f, -32.0f};
   t.messageWindow.windowOffsetLive = FloatPoint{-16.0f, -48.0f};
   OptionsPanel& p = t.optionsPanel;
@@ -142,15 +142,15 @@ TEST_F(SettingsFiles, EverySettingSurvivesARestart) {
   const float volumes[3] = {0.5f, 0.25f, 3.0f};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r.channelVolume[i], volumes[i]);
-    EXPECT_EQ(r.volumeKnobX[i], 300.0f + static_cast<float>(i));
+    EXPECT_EQ(r.blockSliders.volumeKnobX[i], 300.0f + static_cast<float>(i));
   }
   EXPECT_EQ(r.textDelay, 7u);
   EXPECT_EQ(r.autoWait, 2222u);
   EXPECT_TRUE(r.modes.noFadeMode);
   EXPECT_TRUE(r.modes.skipUnread);
   EXPECT_EQ(r.messageWindow.windowOpacity, 0.5f);
-  EXPECT_EQ(r.textDelayKnobX, 303.0f);
-  EXPECT_EQ(r.autoWaitKnobX, 304.0f);
+  EXPECT_EQ(r.blockSliders.textDelayKnobX, 303.0f);
+  EXPECT_EQ(r.blockSliders.autoWaitKnobX, 304.0f);
   EXPECT_EQ(r.messageWindow.windowOffset.x, -16.0f);
   EXPECT_EQ(r.messageWindow.windowOffset.y, -32.0f);
   EXPECT_EQ(r.messageWindow.windowOffsetLive.y, -48.0f);
@@ -267,6 +267,32 @@ TEST_F(SettingsFiles, PoisonValuesDoNotReachTheScene) {
     Frame();
     EXPECT_TRUE(std::isfinite(CTitle::ClientScale().x));
   }
+}
+
+// A game lower than the sliders' smallest window: a size whose width alone
+// was moved keeps the game's own height and comes back at the next start;
+// a height below both is the window's again, the width still kept.
+TEST_F(SettingsFiles, AGameLowerThanTheSlidersKeepsItsSize) {
+  ASSERT_GE(GetSystemMetrics(SM_CXFULLSCREEN), 720);
+  std::vector<std::string> config = titletest::DemoConfig();
+  config[titletest::kScreenHeight] = "450";
+  struct Case {
+    const char* name;
+    std::int32_t height;
+    std::int32_t wantHeight;
+  };
+  for (const Case& c : {Case{"the game's height", 450, 450}, Case{"below it", 449, titletest::kHeight}}) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(SettingsFile(), EncodeSettingsFile(DefaultSettingsRecord(100, 3000, 720, c.height), {}));
+    ASSERT_TRUE(Start(kScript, config));
+    EXPECT_EQ(ClientWidth, 720);
+    EXPECT_EQ(ClientHeight, c.wantHeight);
+    EXPECT_EQ(title->optionsPanel.windowWidth, 720);
+    EXPECT_EQ(title->optionsPanel.windowHeight, c.wantHeight);
+    EXPECT_EQ(GetGame().device.presentParams.BackBufferWidth, 720u);
+    EXPECT_EQ(GetGame().device.presentParams.BackBufferHeight, static_cast<UINT>(c.wantHeight));
+  }
+  ScreenHeight = titletest::kHeight;
 }
 
 // A write that fails keeps the files of the last good quit and says so

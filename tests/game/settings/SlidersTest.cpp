@@ -21,13 +21,16 @@ constexpr int kRowY = 150;
 // Block 0 holds the slider under test (image 1 is the knob) and sounds on
 // channels 0 and 2; block 1 has another on channel 0 and an image at the
 // knob's index; no block has a sound on channel 1.
+// `extraSound`, when given, is one more sound line of block 0.
 std::string SliderScript(const std::string& command, const std::string& track = "slider_track.png",
-                         const std::string& arg2 = "0") {
+                         const std::string& arg2 = "0", const std::string& extraSound = "") {
   const std::string knob = "img " + std::to_string(kKnobX) + " " + std::to_string(kRowY) +
                            " slider_knob1.png slider_knob2.png slider_knob3.png " + command + " 0 " + track + " " +
                            arg2;
-  return Block(Header("-2", 0, "start"), {"img 280 150 slider_track.png", knob, "snd bgm01.xwma 1 0",
-                                          "snd voice01.xwma 0 2"}) +
+  std::string first = Block(Header("-2", 0, "start"), {"img 280 150 slider_track.png", knob, "snd bgm01.xwma 1 0",
+                                                       "snd voice01.xwma 0 2"});
+  if (!extraSound.empty()) first.insert(first.size() - 2, "\t" + extraSound + "\n");
+  return first +
          Block(Header("-1", 0, "b1"), {"img 0 0 bg01.png", "img 10 20 chara01.png", "snd bgm02.xwma 1 0"}) +
          Block(Header("-1", 0, "b2"), {"img 0 0 bg02.png"});
 }
@@ -47,7 +50,7 @@ class BlockSlider : public InputFixture {
     Step();
     Wait(100);
     Frame();
-    ASSERT_TRUE(title->sliderGrabbed);
+    ASSERT_TRUE(title->blockSliders.sliderGrabbed);
   }
   // One frame of the drag with the cursor at x.
   void DragTo(int x) {
@@ -88,16 +91,16 @@ TEST_F(BlockSlider, TheKnobFollowsTheTrackImage) {
     ASSERT_TRUE(Start(SliderScript("-10")));
     Frame();
     Grab();
-    EXPECT_EQ(title->sliderKnobWidth, 24.0f);
+    EXPECT_EQ(title->blockSliders.sliderKnobWidth, 24.0f);
     DragTo(c.cursor);
     // The setting follows while the button is held.
-    EXPECT_TRUE(title->sliderGrabbed);
+    EXPECT_TRUE(title->blockSliders.sliderGrabbed);
     EXPECT_EQ(Knob().x, c.knobX);
     EXPECT_EQ(KnobQuadX(), c.knobX);
     EXPECT_EQ(title->textDelay, c.textDelay);
-    EXPECT_EQ(title->textDelayKnobX, c.knobX);
+    EXPECT_EQ(title->blockSliders.textDelayKnobX, c.knobX);
     Release();
-    EXPECT_FALSE(title->sliderGrabbed);
+    EXPECT_FALSE(title->blockSliders.sliderGrabbed);
   }
 }
 
@@ -109,7 +112,7 @@ TEST_F(BlockSlider, AutoWaitRunsBackwardsToo) {
   EXPECT_EQ(title->autoWait, 3000u);
   DragTo(799);
   EXPECT_EQ(title->autoWait, 0u);
-  EXPECT_EQ(title->autoWaitKnobX, static_cast<float>(kTravelHi));
+  EXPECT_EQ(title->blockSliders.autoWaitKnobX, static_cast<float>(kTravelHi));
   Release();
   // The knob stays where it was left when the block is built again.
   title->ClearBlock(title->currentBlock);
@@ -125,16 +128,16 @@ TEST_F(BlockSlider, AVolumeReachesItsChannelOnRelease) {
   Grab();
   RecordSounds();
   DragTo(799);
-  EXPECT_FLOAT_EQ(title->grabbedVolume, static_cast<float>(std::pow(10.0, 0.5)));
+  EXPECT_FLOAT_EQ(title->blockSliders.grabbedVolume, static_cast<float>(std::pow(10.0, 0.5)));
   EXPECT_EQ(title->channelVolume[0], 1.0f);
   EXPECT_TRUE(VolumeCommands().empty());
   DragTo(kKnobX + 12);
   Release();
-  EXPECT_FLOAT_EQ(title->grabbedVolume, 0.5f * static_cast<float>(std::pow(10.0, 0.5)));
-  EXPECT_EQ(title->channelVolume[0], title->grabbedVolume);
-  EXPECT_EQ(title->volumeKnobX[0], static_cast<float>(kKnobX));
+  EXPECT_FLOAT_EQ(title->blockSliders.grabbedVolume, 0.5f * static_cast<float>(std::pow(10.0, 0.5)));
+  EXPECT_EQ(title->channelVolume[0], title->blockSliders.grabbedVolume);
+  EXPECT_EQ(title->blockSliders.volumeKnobX[0], static_cast<float>(kKnobX));
   EXPECT_EQ(title->channelVolume[2], 1.0f);
-  EXPECT_EQ(title->volumeKnobX[2], -1.0f);
+  EXPECT_EQ(title->blockSliders.volumeKnobX[2], -1.0f);
   EXPECT_EQ(VolumeCommands(),
             (std::vector<std::string>{"SetSoundVolume bgm01.xwma 1.58", "SetSoundVolume bgm02.xwma 1.58"}));
 }
@@ -145,9 +148,9 @@ TEST_F(BlockSlider, AChannelWithoutSoundsStoresNothing) {
   Grab();
   DragTo(0);
   Release();
-  EXPECT_EQ(title->grabbedVolume, 0.0f);
+  EXPECT_EQ(title->blockSliders.grabbedVolume, 0.0f);
   EXPECT_EQ(title->channelVolume[1], 1.0f);
-  EXPECT_EQ(title->volumeKnobX[1], -1.0f);
+  EXPECT_EQ(title->blockSliders.volumeKnobX[1], -1.0f);
   // The voice channel has block 0's voice.
   ASSERT_TRUE(Start(SliderScript("-9", "slider_track.png", "2")));
   Frame();
@@ -155,7 +158,31 @@ TEST_F(BlockSlider, AChannelWithoutSoundsStoresNothing) {
   DragTo(0);
   Release();
   EXPECT_EQ(title->channelVolume[2], 0.0f);
-  EXPECT_EQ(title->volumeKnobX[2], static_cast<float>(kTravelLo));
+  EXPECT_EQ(title->blockSliders.volumeKnobX[2], static_cast<float>(kTravelLo));
+}
+
+// A knob of a channel beyond the three moves like any other and its volume
+// reaches that channel's sounds; only no channel's stored volume or knob
+// changes.
+TEST_F(BlockSlider, AChannelBeyondTheThreeSetsItsSoundsOnly) {
+  for (const char* channel : {"3", "7"}) {
+    SCOPED_TRACE(channel);
+    ASSERT_TRUE(Start(SliderScript("-9", "slider_track.png", channel, std::string("snd far01.xwma 1 ") + channel)));
+    Frame();
+    Grab();
+    RecordSounds();
+    DragTo(kTravelLo + 54 + 12);
+    EXPECT_EQ(Knob().x, static_cast<float>(kTravelLo + 54));
+    EXPECT_EQ(KnobQuadX(), static_cast<float>(kTravelLo + 54));
+    Release();
+    EXPECT_FALSE(title->blockSliders.sliderGrabbed);
+    EXPECT_FLOAT_EQ(title->blockSliders.grabbedVolume, 0.25f * static_cast<float>(std::pow(10.0, 0.5)));
+    EXPECT_EQ(VolumeCommands(), (std::vector<std::string>{"SetSoundVolume far01.xwma 0.79"}));
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(title->channelVolume[c], 1.0f) << c;
+      EXPECT_EQ(title->blockSliders.volumeKnobX[c], -1.0f) << c;
+    }
+  }
 }
 
 // At twice the virtual size the same travel in client pixels moves the
@@ -165,8 +192,8 @@ TEST_F(BlockSlider, ClientPixelsAreScaledBack) {
   Frame();
   Grab();
   ClientWidth = 2 * titletest::kWidth;
-  title->sliderGrabOffset = 24.0f;  // the grab at the centre, in client pixels
-  title->sliderKnobWidth = 48.0f;
+  title->blockSliders.sliderGrabOffset = 24.0f;  // the grab at the centre, in client pixels
+  title->blockSliders.sliderKnobWidth = 48.0f;
   title->DragSettingSlider(FloatPoint{2.0f * (kKnobX + 54) + 24.0f, 0.0f});
   EXPECT_EQ(Knob().x, static_cast<float>(kKnobX + 54));
   EXPECT_EQ(title->textDelay, 25u);
@@ -185,9 +212,9 @@ TEST_F(BlockSlider, ATrackWithoutTravelMovesNothing) {
     EXPECT_EQ(Knob().x, static_cast<float>(kKnobX));
     EXPECT_EQ(KnobQuadX(), static_cast<float>(kKnobX));
     EXPECT_EQ(title->textDelay, 50u);
-    EXPECT_EQ(title->textDelayKnobX, -1.0f);
+    EXPECT_EQ(title->blockSliders.textDelayKnobX, -1.0f);
     Release();
-    EXPECT_FALSE(title->sliderGrabbed);
+    EXPECT_FALSE(title->blockSliders.sliderGrabbed);
   }
 }
 
@@ -202,7 +229,7 @@ TEST_F(BlockSlider, AGrabEndsWhenTheBlockChanges) {
   title->pendingJump = 1;
   title->AdvanceToNextBlock(FloatPoint{});
   ASSERT_EQ(title->currentBlock, 1);
-  EXPECT_FALSE(title->sliderGrabbed);
+  EXPECT_FALSE(title->blockSliders.sliderGrabbed);
   DragTo(700);
   DragTo(100);
   EXPECT_EQ(title->Current().images.at(1).x, 10.0f);
@@ -218,26 +245,26 @@ TEST_F(BlockSlider, AGrabOfNoKnobIsDropped) {
   Frame();
   for (std::int32_t index : {0, 2, 99, -1}) {
     SCOPED_TRACE(index);
-    title->sliderGrabbed = true;
-    title->sliderKind = kSliderTextDelay;
-    title->grabbedSlider = index;
-    title->sliderTrackTexture = L"slider_track.png";
-    title->sliderTrackCentre = 0.0f;
-    title->sliderGrabOffset = 0.0f;
-    title->sliderKnobWidth = 24.0f;
+    title->blockSliders.sliderGrabbed = true;
+    title->blockSliders.sliderKind = kSliderTextDelay;
+    title->blockSliders.grabbedSlider = index;
+    title->blockSliders.sliderTrackTexture = L"slider_track.png";
+    title->blockSliders.sliderTrackCentre = 0.0f;
+    title->blockSliders.sliderGrabOffset = 0.0f;
+    title->blockSliders.sliderKnobWidth = 24.0f;
     Down(VK_LBUTTON);
     title->DragSettingSlider(FloatPoint{700.0f, 0.0f});
-    EXPECT_FALSE(title->sliderGrabbed);
+    EXPECT_FALSE(title->blockSliders.sliderGrabbed);
     EXPECT_EQ(title->Current().images.at(0).x, 280.0f);
     EXPECT_EQ(title->textDelay, 50u);
     Up(VK_LBUTTON);
   }
   // A knob of another kind is no knob of the grab either.
-  title->sliderGrabbed = true;
-  title->grabbedSlider = 1;
-  title->sliderKind = kSliderVolume;
+  title->blockSliders.sliderGrabbed = true;
+  title->blockSliders.grabbedSlider = 1;
+  title->blockSliders.sliderKind = kSliderVolume;
   title->DragSettingSlider(FloatPoint{700.0f, 0.0f});
-  EXPECT_FALSE(title->sliderGrabbed);
+  EXPECT_FALSE(title->blockSliders.sliderGrabbed);
   EXPECT_EQ(Knob().x, static_cast<float>(kKnobX));
 }
 

@@ -142,4 +142,55 @@ TEST(PanelSliders, NoOtherBitWritesAnything) {
   EXPECT_EQ(p.windowWidth, 0);
 }
 
+// Every row both ways: the setting written at t puts the thumb back at t
+// (an integer setting at the lowest t of its value, less than one step
+// below), and the row's kind names the member its setting is.
+TEST(PanelSliders, EveryRowsTwoDirectionsAgree) {
+  for (const PanelSliderRow& s : kPanelSliders) {
+    SCOPED_TRACE(s.bit);
+    OptionsPanel p;
+    const SliderSetting at = s.setting(p);
+    double step = 0.0;  // the t one integer value spans
+    switch (s.kind) {
+      case SliderKind::kReal: EXPECT_NE(at.real, nullptr); break;
+      case SliderKind::kWhole:
+        EXPECT_NE(at.word, nullptr);
+        step = 1.0 / (s.high - s.low);
+        break;
+      case SliderKind::kColourByte:
+        EXPECT_EQ(at.word, &p.addColour);
+        step = 1.0 / (s.high - s.low);
+        break;
+      case SliderKind::kWindowWidth:
+        EXPECT_EQ(at.side, &p.windowWidth);
+        step = 1.0 / (kFull.width - s.low);
+        break;
+      case SliderKind::kWindowHeight:
+        EXPECT_EQ(at.side, &p.windowHeight);
+        step = 1.0 / (kFull.height - s.low);
+        break;
+    }
+    for (float t : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 0.99f, 1.0f}) {
+      WritePanelSlider(p, s.bit, t, kFull);
+      const double back = PanelSliderPlace(p, s, kFull);
+      EXPECT_LE(back, t + 1e-6) << "t " << t;
+      EXPECT_GT(back, t - step - 1e-6) << "t " << t;
+      const PanelColumn& c = kPanelColumns[s.column];
+      EXPECT_FLOAT_EQ(PanelThumbX(p, s, kW, kFull), static_cast<float>(kW) - c.fromRight + c.travel * back);
+    }
+  }
+}
+
+// The thumbs go back with the single-precision reciprocals of the ranges
+// as written: 1 / 7.814 is 0.12797542, and 1 / (1.1 - 0.9) is 5 exactly.
+TEST(PanelSliders, PlacesUseTheReciprocalsOfTheWrittenRanges) {
+  OptionsPanel p;
+  p.effects.eq.Gain2 = 1.126f;
+  p.display.c28[1] = 1.05f;
+  p.effects.fxReverb.RoomSize = 0.5f;
+  EXPECT_EQ(PanelSliderPlace(p, *PanelSliderOfBit(32), kFull), (1.126f - 0.126f) * 0.12797542f);
+  EXPECT_EQ(PanelSliderPlace(p, *PanelSliderOfBit(46), kFull), (1.05f - 0.9f) * 5.0f);
+  EXPECT_EQ(PanelSliderPlace(p, *PanelSliderOfBit(15), kFull), (0.5f - 0.0001f) * (1.0f / 0.9999f));
+}
+
 }  // namespace

@@ -186,6 +186,16 @@ TEST(PlayList, LabelIsTheFirstNineUnitsOfTheJoinedTexts) {
   EXPECT_EQ(PlayListLabel({L"123456789", L"more"}), L"123456789");
 }
 
+TEST(PlayList, LabelTakesNineUtf16Units) {
+  EXPECT_EQ(PlayListLabel({L"Hello, world"}), L"Hello, wo");
+  EXPECT_EQ(PlayListLabel({L"short"}), L"short");
+  EXPECT_EQ(PlayListLabel({L""}), L"");
+  EXPECT_EQ(PlayListLabel({L"あいうえおかきくけこ"}), L"あいうえおかきくけ");
+  // Characters beyond the basic plane count twice and are never cut.
+  EXPECT_EQ(PlayListLabel({L"abcdefg\U0001F600z"}), L"abcdefg\U0001F600");
+  EXPECT_EQ(PlayListLabel({L"abcdefgh\U0001F600"}), L"abcdefgh");
+}
+
 TEST(PlayList, RowsShowTenEntriesFromTheScroll) {
   Panel p;
   p.AddEntries(12);
