@@ -38,7 +38,7 @@ for ((run = 1; run <= runs; ++run)); do
   # The settings of this run are thrown away with its per-user folder.
   LC_ALL=C.UTF-8 SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-/dev/null} \
     XDG_DATA_HOME=$home PLAYER=$player SETTLE=$settle SPAN=$span DRIVER=$driver \
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash -c '
     "$PLAYER" &
     pid=$!
     ticks() { awk "{print \$14 + \$15}" "/proc/$pid/stat"; }
