@@ -215,6 +215,29 @@ void CTexString::SampleTextBlock(const BYTE* bits, int stride, int x, int y, BYT
   }
 }
 
+// Fills the locked texture with the drawing averaged down, block by block,
+// in the texture's format; texels past the drawing stay transparent.
+static void WriteSampledTexels(const CTexString& t, const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked, const BYTE* src,
+                               int w, int h, int stride) {
+  BYTE* dst = static_cast<BYTE*>(locked.pBits);
+  std::memset(dst, 0, static_cast<std::size_t>(desc.Height) * static_cast<std::size_t>(locked.Pitch));
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = dst + static_cast<std::size_t>(y) * static_cast<std::size_t>(locked.Pitch);
+    for (int x = 0; x < w; ++x) {
+      BYTE c[4];
+      t.SampleTextBlock(src, stride, x, y, c);
+      if (desc.Format == D3DFMT_A8R8G8B8) {
+        const DWORD v = (DWORD(c[0]) << 24) | (DWORD(c[1]) << 16) | (DWORD(c[2]) << 8) | DWORD(c[3]);
+        std::memcpy(row + x * 4, &v, 4);
+      } else {
+        const WORD v = desc.Format == D3DFMT_A1R5G5B5 ? PackA1R5G5B5(c[0], c[1], c[2], c[3])
+                                                     : PackA4R4G4B4(c[0], c[1], c[2], c[3]);
+        std::memcpy(row + x * 2, &v, 2);
+      }
+    }
+  }
+}
+
 bool DrawTextOutlined(CTexString& t) {
   D3DSURFACE_DESC desc{};
   IDirect3DTexture9* texture = DescribedTexture(t, desc);
@@ -291,24 +314,7 @@ bool DrawTextOutlined(CTexString& t) {
     WriteHrErr(hr, L"LockRect");
     return false;
   }
-  BYTE* dst = static_cast<BYTE*>(locked.pBits);
-  std::memset(dst, 0, static_cast<std::size_t>(desc.Height) * static_cast<std::size_t>(locked.Pitch));
-  const BYTE* src = static_cast<const BYTE*>(bits);
-  for (int y = 0; y < h; ++y) {
-    BYTE* row = dst + static_cast<std::size_t>(y) * static_cast<std::size_t>(locked.Pitch);
-    for (int x = 0; x < w; ++x) {
-      BYTE c[4];
-      t.SampleTextBlock(src, stride, x, y, c);
-      if (desc.Format == D3DFMT_A8R8G8B8) {
-        const DWORD v = (DWORD(c[0]) << 24) | (DWORD(c[1]) << 16) | (DWORD(c[2]) << 8) | DWORD(c[3]);
-        std::memcpy(row + x * 4, &v, 4);
-      } else {
-        const WORD v = desc.Format == D3DFMT_A1R5G5B5 ? PackA1R5G5B5(c[0], c[1], c[2], c[3])
-                                                     : PackA4R4G4B4(c[0], c[1], c[2], c[3]);
-        std::memcpy(row + x * 2, &v, 2);
-      }
-    }
-  }
+  WriteSampledTexels(t, desc, locked, static_cast<const BYTE*>(bits), w, h, stride);
   hr = texture->UnlockRect(0);
   if (FAILED(hr)) {
     WriteHrErr(hr, L"UnlockRect");
