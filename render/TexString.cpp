@@ -217,8 +217,8 @@ void CTexString::SampleTextBlock(const BYTE* bits, int stride, int x, int y, BYT
 
 // Fills the locked texture with the drawing averaged down, block by block,
 // in the texture's format; texels past the drawing stay transparent.
-static void WriteSampledTexels(const CTexString& t, const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked, const BYTE* src,
-                               int w, int h, int stride) {
+static void WriteSampledTexels(const CTexString& t, const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked,
+                               const BYTE* src, int w, int h, int stride) {
   BYTE* dst = static_cast<BYTE*>(locked.pBits);
   std::memset(dst, 0, static_cast<std::size_t>(desc.Height) * static_cast<std::size_t>(locked.Pitch));
   for (int y = 0; y < h; ++y) {
