@@ -226,20 +226,29 @@ void SendCloseRequest(Display* d, Window w) {
   XFlush(d);
 }
 
-TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
-  // The display may refuse a connection for a moment while the previous
-  // test's player disconnects.
+// A connection to the test's display that can send input through XTest, or
+// null. The display may refuse a connection for a moment while the previous
+// test's player disconnects. A window that goes away or changes between two
+// requests is not an error of the test; what it reads back is checked instead.
+Display* OpenInputDisplay() {
   Display* d = nullptr;
   for (int i = 0; i < 50 && !d; ++i) {
     d = XOpenDisplay(nullptr);
     if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_NE(d, nullptr) << "no X display";
-  // A window that goes away or changes between two requests is not an
-  // error of the test; what it reads back is checked instead.
+  if (!d) return nullptr;
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  ASSERT_TRUE(XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor));
+  if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  return d;
+}
+
+TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
+  Display* d = OpenInputDisplay();
+  ASSERT_NE(d, nullptr) << "no X display with XTest";
   e2e::Picture bg;
   ASSERT_TRUE(e2e::ReadPng(std::filesystem::path(ORVO_DEMO_DIR) / "gen" / "Res" / "bg01.png", bg));
 
@@ -331,15 +340,8 @@ bool KeepsItsSize(Display* d, Window w) {
 // (the device leaves full screen then) must not touch what is already gone.
 // The sanitized build reports any such use there.
 TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
-  Display* d = nullptr;
-  for (int i = 0; i < 50 && !d; ++i) {
-    d = XOpenDisplay(nullptr);
-    if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_NE(d, nullptr) << "no X display";
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  ASSERT_TRUE(XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor));
+  Display* d = OpenInputDisplay();
+  ASSERT_NE(d, nullptr) << "no X display with XTest";
 
   TempDir home, out;
   const auto errFile = out.path() / "stderr.txt";
