@@ -189,7 +189,7 @@ bool CGame::Frame() {
 }
 
 bool CGame::LoadTexture(const std::wstring& textureName, const std::wstring& file) {
-  if (device.textures.count(textureName)) return false;
+  if (device.Textures().count(textureName)) return false;
   const BYTE* data = nullptr;
   UINT32 size = 0;
   if (!ResPac.Get(ResourceRoot + L"\\" + file, &data, &size)) return false;

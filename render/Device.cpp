@@ -1,6 +1,7 @@
 #include "Device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -27,9 +28,10 @@ void RoundUpPow2(UINT& width, UINT& height) {
 
 CDevice::~CDevice() {
   renderStateCache = RenderStateCache{};
-  textureInfos.clear();
+  textureInfos_.clear();
   depthSurfaces.clear();
-  textures.clear();
+  textures_.clear();
+  TablesChanged();
   pixelShaders.clear();
   vertexShaders.clear();
   vertexDecls.clear();
@@ -247,9 +249,10 @@ void CDevice::ReleaseSavedTargets() {
 
 bool CDevice::Reset() {
   ReleaseSavedTargets();
-  textures.clear();
+  textures_.clear();
   depthSurfaces.clear();
-  textureInfos.clear();
+  textureInfos_.clear();
+  TablesChanged();
   renderStateCache = RenderStateCache{};
 
   if (UseD3D9Ex) {
@@ -291,13 +294,34 @@ bool CDevice::ReloadTextures() {
 }
 
 IDirect3DTexture9* CDevice::GetTexture(const std::wstring& name) const {
-  auto it = textures.find(name);
-  return it == textures.end() ? nullptr : it->second.get();
+  auto it = textures_.find(name);
+  return it == textures_.end() ? nullptr : it->second.get();
 }
 
 const TextureInfo* CDevice::GetTextureInfo(const std::wstring& name) const {
-  auto it = textureInfos.find(name);
-  return it == textureInfos.end() ? nullptr : &it->second;
+  auto it = textureInfos_.find(name);
+  return it == textureInfos_.end() ? nullptr : &it->second;
+}
+
+const TextureLookup& CDevice::Lookup(TextureLookup& memo, const std::wstring& name) const {
+  // The entries' addresses hold until they are erased, and erasing changes
+  // the generation.
+  if (memo.generation == generation_ && generation_ != 0 && memo.name == name) return memo;
+  memo.name = name;
+  memo.texture = GetTexture(name);
+  memo.info = GetTextureInfo(name);
+  memo.generation = generation_;
+  return memo;
+}
+
+ComTable<IDirect3DTexture9>& CDevice::EditTextures() {
+  TablesChanged();
+  return textures_;
+}
+
+void CDevice::TablesChanged() {
+  static std::atomic<std::uint64_t> last{0};
+  generation_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CDevice::ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool& clampedHeight) const {
@@ -345,8 +369,9 @@ bool CDevice::LoadTextureFromMemory(const std::wstring& name, const BYTE* data, 
     WriteHrErr(hr, L"D3DXCreateTextureFromFileInMemoryEx");
     return false;
   }
-  if (!textures.emplace(name, MakeComShared(made)).second) return false;
-  if (!textureInfos.emplace(name, info).second) return false;
+  TablesChanged();
+  if (!textures_.emplace(name, MakeComShared(made)).second) return false;
+  if (!textureInfos_.emplace(name, info).second) return false;
   textureReloads.try_emplace(name, TextureReloadEntry{data, size, usage});
   return true;
 }
@@ -363,8 +388,9 @@ bool CDevice::CreateTexture(const std::wstring& name, UINT width, UINT height, D
     WriteHrErr(hr, L"CreateTexture");
     return false;
   }
-  if (!textures.emplace(name, MakeComShared(made)).second) return false;
-  return textureInfos.emplace(name, info).second;
+  TablesChanged();
+  if (!textures_.emplace(name, MakeComShared(made)).second) return false;
+  return textureInfos_.emplace(name, info).second;
 }
 
 D3DFORMAT CDevice::PickTextureFormat(D3DFORMAT wanted) {
@@ -406,6 +432,7 @@ bool CDevice::CreateDepthStencilSurface(const std::wstring& name, UINT width, UI
 
 bool CDevice::UnloadTexture(const std::wstring& name) {
   textureReloads.erase(name);
-  if (textureInfos.erase(name) == 0) return false;
-  return textures.erase(name) > 0;
+  TablesChanged();
+  if (textureInfos_.erase(name) == 0) return false;
+  return textures_.erase(name) > 0;
 }

@@ -3,6 +3,7 @@
 // shader tables, and the cache of what the quads last set on the device.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -63,6 +64,16 @@ struct RenderStateCache {
 template <class T>
 using ComTable = std::unordered_map<std::wstring, std::shared_ptr<T>>;
 
+// One name's entries in the texture tables, kept by a caller that asks for
+// the same name every frame (a glyph asks several times a frame). It holds
+// while the tables are as they were when it was filled.
+struct TextureLookup {
+  std::wstring name;
+  std::uint64_t generation = 0;  // 0: not filled yet
+  IDirect3DTexture9* texture = nullptr;
+  const TextureInfo* info = nullptr;
+};
+
 // Each value separately: a power of two stays, 0 stays 0, anything else
 // becomes the next higher power of two.
 void RoundUpPow2(UINT& width, UINT& height);
@@ -89,6 +100,14 @@ class CDevice {
   IDirect3DTexture9* GetTexture(const std::wstring& name) const;
   // Null when the table has no such texture.
   const TextureInfo* GetTextureInfo(const std::wstring& name) const;
+  // Both of the above for `name`, looked up again only when the name or the
+  // tables changed since `memo` was filled.
+  const TextureLookup& Lookup(TextureLookup& memo, const std::wstring& name) const;
+  const ComTable<IDirect3DTexture9>& Textures() const { return textures_; }
+  const std::unordered_map<std::wstring, TextureInfo>& TextureInfos() const { return textureInfos_; }
+  // For tests that change the table behind the device's back: the change
+  // must be made through this reference before the next lookup.
+  ComTable<IDirect3DTexture9>& EditTextures();
   bool LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage);
   bool CreateTexture(const std::wstring& name, UINT width, UINT height, DWORD usage);
   bool CreateDepthStencil(const std::wstring& name, UINT width, UINT height, D3DFORMAT renderTargetFormat);
@@ -117,9 +136,7 @@ class CDevice {
   ComTable<IDirect3DVertexDeclaration9> vertexDecls;
   ComTable<IDirect3DVertexShader9> vertexShaders;
   ComTable<IDirect3DPixelShader9> pixelShaders;
-  ComTable<IDirect3DTexture9> textures;
   ComTable<IDirect3DSurface9> depthSurfaces;
-  std::unordered_map<std::wstring, TextureInfo> textureInfos;
   RenderStateCache renderStateCache;
   // Set once a quad found no quad effects on a shader-capable device (and
   // said so in the log).
@@ -134,4 +151,11 @@ class CDevice {
   TextureInfo InfoFor(UINT imageWidth, UINT imageHeight, bool clampedWidth, bool clampedHeight) const;
   bool DepthFormatUsable(D3DFORMAT format) const;
   void ReleaseSavedTargets();
+  // Every change of the texture tables gives them a generation no device
+  // has had, so a lookup kept from before (or from another device) misses.
+  void TablesChanged();
+
+  ComTable<IDirect3DTexture9> textures_;
+  std::unordered_map<std::wstring, TextureInfo> textureInfos_;
+  std::uint64_t generation_ = 0;
 };

@@ -24,7 +24,7 @@ bool CFont::Create(const std::wstring& name, CDevice* deviceIn) {
 }
 
 const TextureInfo* CFont::Info() const {
-  return quad && device ? device->GetTextureInfo(quad->textureName) : nullptr;
+  return quad && device ? device->Lookup(lookup_, quad->textureName).info : nullptr;
 }
 
 bool CFont::HasTexture() const { return Info() != nullptr; }

@@ -5,10 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Device.h"
 #include "Quad.h"
-
-class CDevice;
-struct TextureInfo;
 
 class CFont {
  public:
@@ -31,6 +29,8 @@ class CFont {
  private:
   // The device's information on the quad's texture, or null.
   const TextureInfo* Info() const;
+
+  mutable TextureLookup lookup_;
 };
 
 std::shared_ptr<CFont> MakeFont();

@@ -50,12 +50,12 @@ void SetRectangle(float out[4][2], float x0, float y0, float x1, float y1) {
 }
 
 // Binds a stage when its name or the object behind the name changed.
-void BindStage(CDevice& d, DWORD stage, const std::wstring& name) {
+void BindStage(CDevice& d, DWORD stage, const TextureLookup& found) {
   RenderStateCache& c = d.renderStateCache;
-  IDirect3DTexture9* t = d.GetTexture(name);
-  if (name == c.stageTextureName[stage] && t == c.stageTexture[stage]) return;
+  IDirect3DTexture9* t = found.texture;
+  if (t == c.stageTexture[stage] && found.name == c.stageTextureName[stage]) return;
   d.device->SetTexture(stage, t);
-  c.stageTextureName[stage] = name;
+  c.stageTextureName[stage] = found.name;
   c.stageTexture[stage] = t;
 }
 
@@ -162,7 +162,8 @@ void CQuad::Draw() {
   RenderStateCache& c = d.renderStateCache;
   const QuadDrawState& s = drawState;
 
-  BindStage(d, 0, s.textureName);
+  const TextureLookup& image = d.Lookup(stageLookups_[0], s.textureName);
+  BindStage(d, 0, image);
 
   if (!shadersUsable) {
     if (c.fvf != kQuadFvf) {
@@ -199,8 +200,9 @@ void CQuad::Draw() {
     dev->SetPixelShaderConstantF(31, reg, 1);
     c.c31x = s.saturation;
   }
-  BindStage(d, 1, s.display.texture1);
-  BindStage(d, 2, s.display.texture2);
+  const TextureLookup& second = d.Lookup(stageLookups_[1], s.display.texture1);
+  BindStage(d, 1, second);
+  BindStage(d, 2, d.Lookup(stageLookups_[2], s.display.texture2));
   if (!Float4Equal(s.display.c28, c.c28)) {
     dev->SetPixelShaderConstantF(28, s.display.c28, 1);
     std::memcpy(c.c28, s.display.c28, sizeof(c.c28));
@@ -209,7 +211,7 @@ void CQuad::Draw() {
     dev->SetPixelShaderConstantF(27, s.display.c27, 1);
     std::memcpy(c.c27, s.display.c27, sizeof(c.c27));
   }
-  if (const TextureInfo* info = d.GetTextureInfo(s.textureName)) {
+  if (const TextureInfo* info = image.info) {
     if (info->usedWidth != c.c29x || info->usedHeight != c.c29y) {
       const float reg[4] = {info->usedWidth, info->usedHeight, 0, 0};
       dev->SetPixelShaderConstantF(29, reg, 1);
@@ -221,14 +223,14 @@ void CQuad::Draw() {
   float su = 0, sv = 0;
   if (!s.display.texture1.empty()) {
     float w = 0, h = 0;
-    if (LevelSize(d.GetTexture(s.display.texture1), w, h)) {
-      if (const TextureInfo* i1 = d.GetTextureInfo(s.display.texture1)) {
+    if (LevelSize(second.texture, w, h)) {
+      if (const TextureInfo* i1 = second.info) {
         su = i1->usedWidth / w;
         sv = i1->usedHeight / h;
       }
     }
   }
-  const float second[4][2] = {{0, 0}, {su, 0}, {0, sv}, {su, sv}};
+  const float secondUv[4][2] = {{0, 0}, {su, 0}, {0, sv}, {su, sv}};
   const float halfW = static_cast<float>(d.presentParams.BackBufferWidth) / 2.0f;
   const float halfH = static_cast<float>(d.presentParams.BackBufferHeight) / 2.0f;
   ShaderVertex v[4];
@@ -240,8 +242,8 @@ void CQuad::Draw() {
                         s.specular[i],
                         s.uvs[i][0],
                         s.uvs[i][1],
-                        second[i][0],
-                        second[i][1]};
+                        secondUv[i][0],
+                        secondUv[i][1]};
   }
   dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, kIndices, D3DFMT_INDEX16, v, sizeof(ShaderVertex));
 }

@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "DisplayParams.h"
 #include "D3D9.h"
+#include "Device.h"
+#include "DisplayParams.h"
 
 // Vertex colours shared across the program: opaque white, and white dimmed
 // for a control that has nothing to act on.
 constexpr D3DCOLOR kWhite = 0xFFFFFFFFu;
 constexpr D3DCOLOR kDimmed = 0x32FFFFFFu;
-
-class CDevice;
 
 // The draw-ready copy of a quad.
 struct QuadDrawState {
@@ -88,6 +87,10 @@ class CQuad : public _CQuad {
   float contrast = 1.0f;    // c30.x
   float saturation = 1.0f;  // c31.x
   DisplayParams display;
+
+ private:
+  // The device's entries for the draw state's three texture names.
+  TextureLookup stageLookups_[3];
 };
 
 // Corner 0 and corner 3 (x, y pairs) as a rectangle truncated to integers;

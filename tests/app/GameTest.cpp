@@ -404,7 +404,7 @@ TEST(DefaultRenderState, StatesTargetAndReset) {
     EXPECT_EQ(desc.Width, 128u);
     EXPECT_EQ(desc.Height, 64u);
     EXPECT_EQ(desc.Usage & D3DUSAGE_RENDERTARGET, D3DUSAGE_RENDERTARGET);
-    EXPECT_EQ(d.textureInfos.at(L"DefaultRenderTargetTex").imageWidth, 100.0f);
+    EXPECT_EQ(d.TextureInfos().at(L"DefaultRenderTargetTex").imageWidth, 100.0f);
     EXPECT_TRUE(d.depthSurfaces.count(L"DefaultRenderTargetDepthStencilSurface"));
     EXPECT_TRUE(CreateDefaultRenderTarget(d));
     EXPECT_EQ(d.GetTexture(L"DefaultRenderTargetTex"), rt);
@@ -432,7 +432,7 @@ TEST(Textures, LoadTextureFromTheArchive) {
   EXPECT_TRUE(f.game.LoadTexture(L"pic", L"pic.png"));
   EXPECT_FALSE(f.game.LoadTexture(L"pic", L"pic.png"));
   EXPECT_FALSE(f.game.LoadTexture(L"other", L"missing.png"));
-  EXPECT_EQ(f.game.device.textureInfos.at(L"pic").imageWidth, 4.0f);
+  EXPECT_EQ(f.game.device.TextureInfos().at(L"pic").imageWidth, 4.0f);
   ResPac = CPac();
 }
 

@@ -194,7 +194,7 @@ TEST_P(SpeakerSplit, NameGoesToTheNameBoxAndSpeechToTheGlyphs) {
   if (*c.name) {
     EXPECT_TRUE(HasTextTexture(c.name));
     // Fitted to the name's texture.
-    const TextureInfo& info = GetGame().device.textureInfos.at(c.name);
+    const TextureInfo& info = GetGame().device.TextureInfos().at(c.name);
     EXPECT_EQ(title->nameBox.quad->corners[3][0], info.imageWidth);
     EXPECT_EQ(title->nameBox.quad->corners[3][1], info.imageHeight);
   }

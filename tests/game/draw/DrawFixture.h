@@ -43,7 +43,7 @@ class DrawFixture : public titletest::TitleFixture {
   // The name under which the device holds a texture; "-" for none.
   static std::string NameOf(const IDirect3DBaseTexture9* texture) {
     if (!texture) return "-";
-    for (const auto& [name, tex] : GetGame().device.textures) {
+    for (const auto& [name, tex] : GetGame().device.Textures()) {
       if (tex.get() == texture) return plat::WideToUtf8(name);
     }
     return "?";

@@ -436,13 +436,13 @@ TEST_F(Exit, CutInRendersTheFirstImageAgain) {
 TEST_F(Exit, WithoutTheRenderTargetTheFadeStillRuns) {
   ASSERT_TRUE(Start(Block("\timg 0 0 bg01.png\n\t[d] 100 0 cutin.png\n")));
   CDevice& d = GetGame().device;
-  auto kept = d.textures.extract(L"DefaultRenderTargetTex");
+  auto kept = d.EditTextures().extract(L"DefaultRenderTargetTex");
   ASSERT_FALSE(kept.empty());
   plat::d3d9::TraceDraws(true);
   EXPECT_TRUE(title->HandleAdvance());
   const auto trace = plat::d3d9::TakeDrawTrace();
   plat::d3d9::TraceDraws(false);
-  d.textures.insert(std::move(kept));
+  d.EditTextures().insert(std::move(kept));
   ASSERT_EQ(trace.size(), 2u);
   for (const auto& r : trace) EXPECT_EQ(r.targetTexture, nullptr);
   EXPECT_FALSE(title->exitAnim.transitionFade.done);

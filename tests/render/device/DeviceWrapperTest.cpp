@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "Device.h"
 #include "ErrorLog.h"
 #include "GfxTestSupport.h"
@@ -258,8 +261,8 @@ TEST_P(Kind, ResetResultsSetTheState) {
     bool ok = d.Reset();
     EXPECT_EQ(d.state, ex() ? c.exState : c.plainState);
     EXPECT_EQ(ok, ex() ? c.exOk : c.plainOk);
-    EXPECT_TRUE(d.textures.empty());
-    EXPECT_TRUE(d.textureInfos.empty());
+    EXPECT_TRUE(d.Textures().empty());
+    EXPECT_TRUE(d.TextureInfos().empty());
     if (!ok) {
       std::string want = std::string(ex() ? " ResetEx " : " Reset ") + DXGetErrorStringA(c.hr) + " ";
       EXPECT_NE(w.Log().find(want), std::string::npos) << w.Log();
@@ -316,7 +319,7 @@ TEST(TextureTables, SizeRules) {
     tex->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, c.texW);
     EXPECT_EQ(desc.Height, c.texH);
-    const TextureInfo& info = d.textureInfos.at(L"pic");
+    const TextureInfo& info = d.TextureInfos().at(L"pic");
     EXPECT_EQ(info.usedWidth, c.info.usedWidth);
     EXPECT_EQ(info.usedHeight, c.info.usedHeight);
     EXPECT_EQ(info.imageWidth, c.info.imageWidth);
@@ -345,7 +348,7 @@ TEST(TextureTables, SizeRules) {
     d.GetTexture(L"blank")->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, c.texW);
     EXPECT_EQ(desc.Height, c.texH);
-    EXPECT_EQ(d.textureInfos.at(L"blank").usedWidth, c.info.usedWidth);
+    EXPECT_EQ(d.TextureInfos().at(L"blank").usedWidth, c.info.usedWidth);
   }
 }
 
@@ -373,13 +376,13 @@ TEST(TextureTables, NamesAndUnloading) {
   IDirect3DTexture9* kept = d.GetTexture(L"a");
   EXPECT_FALSE(d.LoadTextureFromMemory(L"a", second.data(), UINT32(second.size()), 0));
   EXPECT_EQ(d.GetTexture(L"a"), kept);
-  EXPECT_EQ(d.textureInfos.at(L"a").imageWidth, 8.0f);
+  EXPECT_EQ(d.TextureInfos().at(L"a").imageWidth, 8.0f);
   EXPECT_EQ(d.textureReloads.at(L"a").data, first.data());
   EXPECT_EQ(w.Log(), "");
 
   ASSERT_TRUE(d.CreateTexture(L"made", 10, 10, D3DUSAGE_DYNAMIC));
   EXPECT_FALSE(d.CreateTexture(L"made", 20, 20, D3DUSAGE_DYNAMIC));
-  EXPECT_EQ(d.textureInfos.at(L"made").imageWidth, 10.0f);
+  EXPECT_EQ(d.TextureInfos().at(L"made").imageWidth, 10.0f);
   EXPECT_FALSE(d.textureReloads.count(L"made"));
 
   EXPECT_TRUE(d.UnloadTexture(L"made"));
@@ -399,6 +402,52 @@ TEST(TextureTables, NamesAndUnloading) {
   EXPECT_NE(w.Log().find(" CreateTexture D3DERR_OUTOFVIDEOMEMORY "), std::string::npos) << w.Log();
 }
 
+// A kept lookup answers as a fresh one would after every way the tables or
+// the name can change; a stale one would hand out a released texture.
+TEST(TextureTables, AKeptLookupFollowsEveryChange) {
+  Wrapper w(false);
+  CDevice& d = w.Make();
+  ASSERT_TRUE(w.created);
+  auto small = EncodePng(8, 8, Picture(8, 8));
+  auto big = EncodePng(16, 16, Picture(16, 16));
+  auto load = [&](const wchar_t* name, const std::vector<BYTE>& png) {
+    return d.LoadTextureFromMemory(name, png.data(), UINT32(png.size()), 0);
+  };
+  ASSERT_TRUE(load(L"a", small));
+  ASSERT_TRUE(load(L"b", big));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const wchar_t* name;  // asked after the change
+  };
+  const Case cases[] = {
+      {"the same name, nothing changed", [] {}, L"a"},
+      {"another name", [] {}, L"b"},
+      {"unloaded", [&] { d.UnloadTexture(L"a"); }, L"a"},
+      {"loaded again at another size", [&] { load(L"a", big); }, L"a"},
+      {"a texture created under a missing name", [&] { d.CreateTexture(L"c", 4, 4, D3DUSAGE_DYNAMIC); }, L"c"},
+      {"another name unloaded", [&] { d.UnloadTexture(L"b"); }, L"c"},
+      {"changed behind the device's back", [&] { d.EditTextures().erase(L"c"); }, L"c"},
+      {"reset", [&] { d.Reset(); }, L"a"},
+      {"reloaded", [&] { d.ReloadTextures(); }, L"a"},
+  };
+  TextureLookup kept;
+  d.Lookup(kept, L"a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const TextureLookup& found = d.Lookup(kept, c.name);
+    EXPECT_EQ(found.texture, d.GetTexture(c.name));
+    EXPECT_EQ(found.info, d.GetTextureInfo(c.name));
+    EXPECT_EQ(found.name, c.name);
+  }
+  // A device made afterwards, perhaps at the same address, is another one.
+  CDevice& e = w.Make();
+  ASSERT_TRUE(w.created);
+  ASSERT_TRUE(e.LoadTextureFromMemory(L"a", small.data(), UINT32(small.size()), 0));
+  EXPECT_EQ(e.Lookup(kept, L"a").texture, e.GetTexture(L"a"));
+}
+
 // After a reset only the reload entries remain; reloading brings every file
 // texture back with the same information, but no created texture.
 TEST(TextureTables, ReloadAfterReset) {
@@ -416,7 +465,7 @@ TEST(TextureTables, ReloadAfterReset) {
     d.renderStateCache.stageTextureName[0] = L"a";
     ASSERT_TRUE(d.Reset());
     EXPECT_EQ(d.state, 0);
-    EXPECT_TRUE(d.textures.empty());
+    EXPECT_TRUE(d.Textures().empty());
     EXPECT_TRUE(d.depthSurfaces.empty());
     EXPECT_EQ(d.textureReloads.size(), 2u);
     EXPECT_EQ(d.renderStateCache.stageTextureName[0], L"");
@@ -425,8 +474,8 @@ TEST(TextureTables, ReloadAfterReset) {
     ASSERT_NE(d.GetTexture(L"a"), nullptr);
     ASSERT_NE(d.GetTexture(L"b"), nullptr);
     EXPECT_EQ(d.GetTexture(L"made"), nullptr);
-    EXPECT_EQ(d.textureInfos.at(L"a").imageWidth, 40.0f);
-    EXPECT_EQ(d.textureInfos.at(L"a").usedHeight, 20.0f);
+    EXPECT_EQ(d.TextureInfos().at(L"a").imageWidth, 40.0f);
+    EXPECT_EQ(d.TextureInfos().at(L"a").usedHeight, 20.0f);
     std::vector<D3DCOLOR> texels;
     UINT tw = 0, th = 0;
     plat::d3d9::ReadTexture(d.GetTexture(L"a"), texels, tw, th);

@@ -169,7 +169,7 @@ TEST(TexStringCreate, SizesFollowTheFourfoldMeasurement) {
     ASSERT_EQ(f.device->GetTexture(text)->GetLevelDesc(0, &desc), S_OK);
     EXPECT_EQ(desc.Width, tw);
     EXPECT_EQ(desc.Height, th);
-    const TextureInfo& info = f.device->textureInfos.at(text);
+    const TextureInfo& info = f.device->TextureInfos().at(text);
     EXPECT_EQ(info.imageWidth, float(t.width));
     EXPECT_EQ(info.imageHeight, float(t.height));
     EXPECT_EQ(f.device->textureReloads.count(text), 0u);
@@ -324,7 +324,7 @@ TEST(GameTextTextures, CachesOnceAndRestoresIdenticallyAfterReset) {
   EXPECT_EQ(h1, h2);
   EXPECT_EQ(first, second);
   EXPECT_NE(std::count_if(second.begin(), second.end(), [](D3DCOLOR c) { return c >> 24; }), 0);
-  EXPECT_EQ(game.device.textureInfos.at(L"k").imageWidth,
+  EXPECT_EQ(game.device.TextureInfos().at(L"k").imageWidth,
             static_cast<CTexString*>(game.textTextures.at(L"k").get())->width);
 }
 
@@ -345,7 +345,7 @@ TEST(TexStringFormats, FormatWithoutAlphaGetsPlainText) {
   IDirect3DTexture9* plain = nullptr;
   ASSERT_EQ(f.device->device->CreateTexture(w, h, 1, D3DUSAGE_DYNAMIC, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr),
             S_OK);
-  f.device->textures[L"t"] = MakeComShared(plain);
+  f.device->EditTextures()[L"t"] = MakeComShared(plain);
   ASSERT_TRUE(DrawTextOutlined(t)) << f.Log();
   UINT pw = 0, ph = 0;
   const std::vector<D3DCOLOR> px = f.Texels(L"t", pw, ph);
