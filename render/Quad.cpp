@@ -180,14 +180,15 @@ void CQuad::Draw() {
   }
 
   if (s.vertexShaderName != c.vertexShaderName) {
-    dev->SetVertexShader(Lookup(d.vertexShaders, s.vertexShaderName));
-    dev->SetVertexDeclaration(Lookup(d.vertexDecls, s.vertexShaderName));
+    const std::wstring name(s.vertexShaderName);
+    dev->SetVertexShader(Lookup(d.vertexShaders, name));
+    dev->SetVertexDeclaration(Lookup(d.vertexDecls, name));
     c.vertexShaderName = s.vertexShaderName;
     // The declaration replaced any FVF.
     c.fvf = 0;
   }
   if (s.pixelShaderName != c.pixelShaderName) {
-    dev->SetPixelShader(Lookup(d.pixelShaders, s.pixelShaderName));
+    dev->SetPixelShader(Lookup(d.pixelShaders, std::wstring(s.pixelShaderName)));
     c.pixelShaderName = s.pixelShaderName;
   }
   if (s.contrast != c.c30x) {

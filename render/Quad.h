@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "D3D9.h"
 #include "Device.h"
@@ -25,8 +26,10 @@ struct QuadDrawState {
   D3DCOLOR diffuse[4] = {};
   D3DCOLOR specular[4] = {};
   std::wstring textureName;
-  std::wstring vertexShaderName;
-  std::wstring pixelShaderName;
+  // Names of the program's own shaders, which outlive every quad; a view
+  // spares a still screen copying them into every quad every frame.
+  std::wstring_view vertexShaderName;
+  std::wstring_view pixelShaderName;
   float contrast = 1.0f;
   float saturation = 1.0f;
   DisplayParams display;
