@@ -220,7 +220,8 @@ TEST(EffectParameters, InitialParametersAreTaken) {
 }
 
 // The processors' exact output over a long pseudo-random programme: loud
-// passages that drive the limiter, signed zeros, tiny values, infinities
+// passages that drive the limiter, quiet ones in which it recovers all the
+// way, quiet ones with a rare peak, signed zeros, tiny values, infinities
 // and NaNs, silent input buffers, parameter changes between buffers, resets,
 // disabled buffers, odd buffer lengths, in place and out of place. The
 // checksums were taken from the processors before their loops were tuned for
@@ -230,17 +231,20 @@ TEST(EffectParameters, InitialParametersAreTaken) {
 class Programme {
  public:
   explicit Programme(std::uint64_t seed) : state_(seed) {}
-  float Sample(bool nonFinite) {
+  enum Mode { kLoud, kQuiet, kRarePeaks, kNonFinite };
+  float Sample(Mode mode) {
     const std::uint64_t r = Next();
     const unsigned kind = r & 255;
     const float u = static_cast<float>((r >> 40) & 0xFFFFFF) / 8388608.0f - 1.0f;  // [-1, 1)
+    if (kind < 4 && mode == kQuiet) return 0.7f * u;
+    if (kind < 4 && mode == kRarePeaks) return ((r >> 28) & 1023) == 0 ? 12.0f * u : 0.7f * u;
     if (kind < 4) return 12.0f * u;
     if (kind == 4) return 0.0f;
     if (kind == 5) return -0.0f;
     if (kind == 6) return 1e-39f * u;  // subnormal
-    if (nonFinite && kind == 7) return std::numeric_limits<float>::infinity();
-    if (nonFinite && kind == 8) return -std::numeric_limits<float>::infinity();
-    if (nonFinite && kind == 9) return std::numeric_limits<float>::quiet_NaN();
+    if (mode == kNonFinite && kind == 7) return std::numeric_limits<float>::infinity();
+    if (mode == kNonFinite && kind == 8) return -std::numeric_limits<float>::infinity();
+    if (mode == kNonFinite && kind == 9) return std::numeric_limits<float>::quiet_NaN();
     return 0.5f * u;
   }
 
@@ -306,8 +310,11 @@ std::uint64_t RunProgramme(const GoldenCase& c) {
     if (i == 150 || i == 330) fapo->Reset(fapo);
     const UINT32 frames = kLengths[i % std::size(kLengths)];
     const std::size_t count = static_cast<std::size_t>(frames) * c.channels;
-    const bool nonFinite = i >= 290 && i < 296;
-    for (std::size_t k = 0; k < count; ++k) in[k] = signal.Sample(nonFinite);
+    Programme::Mode mode = Programme::kLoud;
+    if ((i >= 40 && i < 130) || i >= 370) mode = Programme::kQuiet;
+    if ((i >= 130 && i < 160) || (i >= 340 && i < 370)) mode = Programme::kRarePeaks;
+    if (i >= 290 && i < 296) mode = Programme::kNonFinite;
+    for (std::size_t k = 0; k < count; ++k) in[k] = signal.Sample(mode);
     const bool silent = i % 23 == 11 || (i >= 200 && i < 212);  // the input is junk then
     const bool enabled = i % 41 != 17;
     float* target = i % 3 == 0 ? out.data() : in.data();
@@ -339,18 +346,18 @@ TEST(GoldenOutput, EveryProcessorGivesItsRecordedSamples) {
       Bytes(FXREVERB_PARAMETERS{1.0f, 0.0001f}), Bytes(FXREVERB_PARAMETERS{0.5f, 0.3f}),
       Bytes(FXREVERB_PARAMETERS{nan, 7.0f})};
   const GoldenCase cases[] = {
-      {"limiter", &CLSID_FXMasteringLimiter, limiter, 48000, 1, 0xADF51DDD67CCB4A6ull},
-      {"limiter", &CLSID_FXMasteringLimiter, limiter, 44100, 2, 0x54BBD7F4D8BA1E2Bull},
-      {"limiter", &CLSID_FXMasteringLimiter, limiter, 22050, 6, 0x4502DC520B6A4485ull},
-      {"equaliser", &CLSID_FXEQ, eq, 48000, 1, 0x6D96F71CADEAEB5Cull},
-      {"equaliser", &CLSID_FXEQ, eq, 44100, 2, 0x84E0BDA88EF645AAull},
-      {"equaliser", &CLSID_FXEQ, eq, 22050, 6, 0xCA451F18F7F381DCull},
-      {"echo", &CLSID_FXEcho, echo, 48000, 1, 0xADEDC3190EC65E5Eull},
-      {"echo", &CLSID_FXEcho, echo, 44100, 2, 0x2FB779C6124A6D1Eull},
-      {"echo", &CLSID_FXEcho, echo, 22050, 6, 0x4BF331908386C7B2ull},
-      {"reverb", &CLSID_FXReverb, reverb, 48000, 1, 0xD93D6FF73B3B02FCull},
-      {"reverb", &CLSID_FXReverb, reverb, 44100, 2, 0x8715FAF28002375Cull},
-      {"reverb", &CLSID_FXReverb, reverb, 22050, 6, 0xD92F1433889D1788ull},
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 48000, 1, 0x19F385CAB9F9F1ACull},
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 44100, 2, 0x19E00736015D1304ull},
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 22050, 6, 0x1E8BB66F23779744ull},
+      {"equaliser", &CLSID_FXEQ, eq, 48000, 1, 0x4DAEE0101CDB76FDull},
+      {"equaliser", &CLSID_FXEQ, eq, 44100, 2, 0x218A442436874355ull},
+      {"equaliser", &CLSID_FXEQ, eq, 22050, 6, 0x5CD3ED23019B9407ull},
+      {"echo", &CLSID_FXEcho, echo, 48000, 1, 0x1AF8642CF56F2FA4ull},
+      {"echo", &CLSID_FXEcho, echo, 44100, 2, 0x7330A6E274CB41D9ull},
+      {"echo", &CLSID_FXEcho, echo, 22050, 6, 0xAFF183E68892744Cull},
+      {"reverb", &CLSID_FXReverb, reverb, 48000, 1, 0x37C9FF2B51AD9030ull},
+      {"reverb", &CLSID_FXReverb, reverb, 44100, 2, 0xC6BF5A7C8BA65EC7ull},
+      {"reverb", &CLSID_FXReverb, reverb, 22050, 6, 0x13EC692B4DD57876ull},
   };
   for (const GoldenCase& c : cases) {
     const std::uint64_t got = RunProgramme(c);
