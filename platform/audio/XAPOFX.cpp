@@ -22,7 +22,9 @@
 #include <FAPOBase.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -42,6 +44,33 @@ constexpr double kPi = 3.14159265358979323846;
 float Clamp(float v, float lo, float hi, float fallback) {
   if (!(v == v)) return fallback;
   return std::min(std::max(v, lo), hi);
+}
+
+// Four samples at a time: lane by lane the same float operations, in the
+// same order, as one sample at a time, so the results are the same bits.
+typedef float Float4 __attribute__((vector_size(16)));
+Float4 Splat4(float v) { return Float4{v, v, v, v}; }
+Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The largest magnitude among the samples, NaNs left out as std::max
+// leaves them out; 0 for none.
+float Loudest(const float* s, std::size_t count) {
+  typedef std::int32_t Int4 __attribute__((vector_size(16)));
+  const Int4 magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  Float4 most = Splat4(0.0f);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Float4 v = std::bit_cast<Float4>(std::bit_cast<Int4>(Load4(s + i)) & magnitude);
+    most = v > most ? v : most;
+  }
+  float loudest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+  for (; i < count; ++i) loudest = std::max(loudest, std::fabs(s[i]));
+  return loudest;
 }
 
 // One processor's signal work; the FAPO glue below owns the parameters.
@@ -77,20 +106,69 @@ class Limiter final : public Processor {
     recover_ = static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate_)));
   }
   void Run(float* s, UINT32 frames) override {
-    for (UINT32 f = 0; f < frames; ++f, s += channels_) {
-      float peak = 0.0f;
-      for (UINT32 c = 0; c < channels_; ++c) peak = std::max(peak, std::fabs(s[c] * gain_));
-      float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
-      if (needed < reduction_) reduction_ = needed;
-      float g = gain_ * reduction_;
-      for (UINT32 c = 0; c < channels_; ++c) s[c] *= g;
-      reduction_ += (1.0f - reduction_) * recover_;
-    }
+    // The frame loop with the channel count known, for what sounds have.
+    if (channels_ == 1) Frames<1>(s, frames, 1);
+    else if (channels_ == 2) Frames<2>(s, frames, 2);
+    else Frames<0>(s, frames, channels_);
   }
   FXMASTERINGLIMITER_PARAMETERS params_{FXMASTERINGLIMITER_DEFAULT_RELEASE, FXMASTERINGLIMITER_DEFAULT_LOUDNESS};
 
  private:
+  // kChannels 0: any number, given by channels.
+  template <UINT32 kChannels>
+  void Frames(float* s, UINT32 frames, UINT32 channels) {
+    if (kChannels != 0) channels = kChannels;
+    // In locals: a store to the samples could change the members, as far
+    // as the compiler knows.
+    const float gain = gain_, recover = recover_;
+    float reduction = reduction_;
+    // Once a recovery step leaves the reduction as it is (back at 1, or as
+    // near it as rounding lets it come), every further step does too until
+    // a peak lowers it again.
+    bool settled = reduction + (1.0f - reduction) * recover == reduction;
+    while (frames > 0) {
+      const UINT32 n = std::min(frames, kBlock);
+      const std::size_t count = static_cast<std::size_t>(n) * channels;
+      // Settled, and no frame's peak above the ceiling (each is at most
+      // the block's loudest sample times the gain, rounding being
+      // monotonic): every frame needs no reduction and keeps the one it
+      // has, so all of them are multiplied by the same gain.
+      if (settled && !(1.0f < reduction) && Loudest(s, count) * gain <= kCeiling) {
+        const float g = gain * reduction;
+        const Float4 g4 = Splat4(g);
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4) Store4(s + i, Load4(s + i) * g4);
+        for (; i < count; ++i) s[i] *= g;
+        s += count;
+        frames -= n;
+        continue;
+      }
+      for (UINT32 f = 0; f < n; ++f, s += channels) {
+        // The gain is positive and rounding is monotonic, so the loudest
+        // sample times the gain is the loudest of the samples times the
+        // gain.
+        float loudest = 0.0f;
+        for (UINT32 c = 0; c < channels; ++c) loudest = std::max(loudest, std::fabs(s[c]));
+        const float peak = loudest * gain;
+        const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+        if (needed < reduction) {
+          reduction = needed;
+          settled = false;
+        }
+        const float g = gain * reduction;
+        for (UINT32 c = 0; c < channels; ++c) s[c] *= g;
+        if (!settled) {
+          const float next = reduction + (1.0f - reduction) * recover;
+          settled = next == reduction;
+          reduction = next;
+        }
+      }
+      frames -= n;
+    }
+    reduction_ = reduction;
+  }
   static constexpr float kCeiling = 0.99f;
+  static constexpr UINT32 kBlock = 64;  // frames
   float gain_ = 1.0f;
   float recover_ = 0.0f;
   float reduction_ = 1.0f;
@@ -184,22 +262,47 @@ class Echo final : public Processor {
   }
   void Run(float* s, UINT32 frames) override {
     if (line_.empty()) return;
-    for (UINT32 f = 0; f < frames; ++f, s += channels_) {
-      const UINT32 read = (pos_ + length_ - delay_) % length_;
-      float* w = &line_[static_cast<std::size_t>(pos_) * channels_];
-      const float* r = &line_[static_cast<std::size_t>(read) * channels_];
-      for (UINT32 c = 0; c < channels_; ++c) {
-        const float delayed = r[c];
-        const float in = s[c];
-        w[c] = in + feedback_ * delayed;
-        s[c] = (1.0f - wet_) * in + wet_ * delayed;
-      }
-      pos_ = (pos_ + 1) % length_;
+    const UINT32 channels = channels_, length = length_, delay = delay_;
+    float* const line = line_.data();
+    UINT32 pos = pos_;
+    UINT32 read = pos >= delay ? pos - delay : pos + length - delay;
+    // Within a run of frames in which neither position wraps, and which is
+    // no longer than the distance between them either way round, no frame
+    // reads what the run writes: the run is one flat loop over its
+    // interleaved samples.
+    const UINT32 apart = std::min(delay, length - delay);
+    while (frames > 0) {
+      const UINT32 n = std::min({frames, length - pos, length - read, apart});
+      const std::size_t count = static_cast<std::size_t>(n) * channels;
+      Span(s, line + static_cast<std::size_t>(pos) * channels, line + static_cast<std::size_t>(read) * channels, count);
+      s += count;
+      frames -= n;
+      if ((pos += n) == length) pos = 0;
+      if ((read += n) == length) read = 0;
     }
+    pos_ = pos;
   }
   FXECHO_PARAMETERS params_{FXECHO_DEFAULT_WETDRYMIX, FXECHO_DEFAULT_FEEDBACK, FXECHO_DEFAULT_DELAY};
 
  private:
+  void Span(float* s, float* write, const float* read, std::size_t count) const {
+    const float dry = 1.0f - wet_, wet = wet_, feedback = feedback_;
+    std::size_t i = 0;
+    const Float4 dry4 = Splat4(dry), wet4 = Splat4(wet), feedback4 = Splat4(feedback);
+    for (; i + 4 <= count; i += 4) {
+      const Float4 delayed = Load4(read + i);
+      const Float4 in = Load4(s + i);
+      Store4(write + i, in + feedback4 * delayed);
+      Store4(s + i, dry4 * in + wet4 * delayed);
+    }
+    for (; i < count; ++i) {
+      const float delayed = read[i];
+      const float in = s[i];
+      write[i] = in + feedback * delayed;
+      s[i] = dry * in + wet * delayed;
+    }
+  }
+
   std::vector<float> line_;
   UINT32 length_ = 0;
   UINT32 pos_ = 0;
@@ -249,25 +352,20 @@ class Reverb final : public Processor {
     }
   }
   void Run(float* s, UINT32 frames) override {
-    for (UINT32 c = 0; c < channels_ && c < lines_.size(); ++c) {
+    const UINT32 channels = channels_;
+    for (UINT32 c = 0; c < channels && c < lines_.size(); ++c) {
       Channel& ch = lines_[c];
       float* x = s + c;
-      for (UINT32 f = 0; f < frames; ++f, x += channels_) {
-        const float in = *x;
-        float tail = 0.0f;
-        for (Delay& d : ch.comb) {
-          const float out = d.Read();
-          d.damp = out * (1.0f - kDamping) + d.damp * kDamping;
-          d.Write(in * (1.0f - d.gain) + d.damp * d.gain);
-          tail += out;
-        }
-        for (Delay& d : ch.allPass) {
-          const float delayed = d.Read();
-          const float v = tail + d.gain * delayed;
-          d.Write(v);
-          tail = delayed - d.gain * v;
-        }
-        *x = in + kWet * tail;
+      for (UINT32 left = frames; left > 0;) {
+        // A run of frames in which no line wraps around.
+        UINT32 n = left;
+        for (const Delay& d : ch.comb) n = std::min(n, d.length - d.pos);
+        for (const Delay& d : ch.allPass) n = std::min(n, d.length - d.pos);
+        Span(ch, x, n, channels);
+        x += static_cast<std::size_t>(n) * channels;
+        left -= n;
+        for (Delay& d : ch.comb) d.Advance(n);
+        for (Delay& d : ch.allPass) d.Advance(n);
       }
     }
   }
@@ -304,16 +402,91 @@ class Reverb final : public Processor {
       length = n;
       pos %= length;
     }
-    float Read() const { return buffer[pos]; }
-    void Write(float v) {
-      buffer[pos] = v;
-      if (++pos == length) pos = 0;
+    // After a run of n frames, which ends at the end of the line at most.
+    void Advance(UINT32 n) {
+      pos += n;
+      if (pos == length) pos = 0;
     }
   };
   struct Channel {
     Delay comb[kCombs];
     Delay allPass[kAllPasses];
   };
+  // The lines' state in locals for the run, written back after it: every
+  // store to a line or a sample could otherwise change it, as far as the
+  // compiler knows.
+  static void Span(Channel& ch, float* x, UINT32 frames, UINT32 stride) {
+    float* comb[kCombs];
+    float damp[kCombs], gain[kCombs], keep[kCombs];
+    for (int i = 0; i < kCombs; ++i) {
+      Delay& d = ch.comb[i];
+      comb[i] = d.buffer.data() + d.pos;
+      damp[i] = d.damp;
+      gain[i] = d.gain;
+      keep[i] = 1.0f - d.gain;
+    }
+    float* allPass[kAllPasses];
+    float diffusion[kAllPasses];
+    for (int i = 0; i < kAllPasses; ++i) {
+      allPass[i] = ch.allPass[i].buffer.data() + ch.allPass[i].pos;
+      diffusion[i] = ch.allPass[i].gain;
+    }
+    UINT32 f = 0;
+    // Four frames at a time: each line's four slots are read before any of
+    // them is written, as one at a time (a run never wraps, so they are
+    // four different slots). Only the damping is a recurrence, and it runs
+    // lane by lane.
+    for (; f + 4 <= frames; f += 4, x += 4 * stride) {
+      const Float4 in = {x[0], x[stride], x[2 * stride], x[3 * stride]};
+      Float4 tail = Splat4(0.0f);
+#pragma GCC unroll 4
+      for (int i = 0; i < kCombs; ++i) {
+        const float* o = comb[i] + f;
+        const Float4 out = Load4(o);
+        const float d0 = o[0] * (1.0f - kDamping) + damp[i] * kDamping;
+        const float d1 = o[1] * (1.0f - kDamping) + d0 * kDamping;
+        const float d2 = o[2] * (1.0f - kDamping) + d1 * kDamping;
+        const float d3 = o[3] * (1.0f - kDamping) + d2 * kDamping;
+        damp[i] = d3;
+        const Float4 damped = {d0, d1, d2, d3};
+        Store4(comb[i] + f, in * Splat4(keep[i]) + damped * Splat4(gain[i]));
+        tail += out;
+      }
+#pragma GCC unroll 2
+      for (int i = 0; i < kAllPasses; ++i) {
+        const Float4 delayed = Load4(allPass[i] + f);
+        const Float4 v = tail + Splat4(diffusion[i]) * delayed;
+        Store4(allPass[i] + f, v);
+        tail = delayed - Splat4(diffusion[i]) * v;
+      }
+      const Float4 y = in + Splat4(kWet) * tail;
+      x[0] = y[0];
+      x[stride] = y[1];
+      x[2 * stride] = y[2];
+      x[3 * stride] = y[3];
+    }
+    for (; f < frames; ++f, x += stride) {
+      const float in = *x;
+      float tail = 0.0f;
+      // Unrolled, so that the lines' state stays in registers.
+#pragma GCC unroll 4
+      for (int i = 0; i < kCombs; ++i) {
+        const float out = comb[i][f];
+        damp[i] = out * (1.0f - kDamping) + damp[i] * kDamping;
+        comb[i][f] = in * keep[i] + damp[i] * gain[i];
+        tail += out;
+      }
+#pragma GCC unroll 2
+      for (int i = 0; i < kAllPasses; ++i) {
+        const float delayed = allPass[i][f];
+        const float v = tail + diffusion[i] * delayed;
+        allPass[i][f] = v;
+        tail = delayed - diffusion[i] * v;
+      }
+      *x = in + kWet * tail;
+    }
+    for (int i = 0; i < kCombs; ++i) ch.comb[i].damp = damp[i];
+  }
   UINT32 Samples(double ms) const { return static_cast<UINT32>(std::ceil(ms / 1000.0 * rate_)); }
   std::vector<Channel> lines_;
 };

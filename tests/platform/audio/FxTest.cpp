@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "audio/FxObject.h"
 #include "audio/XAPOFX.h"
 
 namespace {
@@ -212,6 +217,154 @@ TEST(EffectParameters, InitialParametersAreTaken) {
   IUnknown* bad = nullptr;
   EXPECT_NE(CreateFX(CLSID_FXEcho, &bad, &p, 5), S_OK);
   EXPECT_EQ(bad, nullptr);
+}
+
+// The processors' exact output over a long pseudo-random programme: loud
+// passages that drive the limiter, quiet ones in which it recovers all the
+// way, quiet ones with a rare peak, signed zeros, tiny values, infinities
+// and NaNs, silent input buffers, parameter changes between buffers, resets,
+// disabled buffers, odd buffer lengths, in place and out of place. The
+// checksums were taken from the processors before their loops were tuned for
+// speed; a faster loop must give the same samples. NaNs are hashed as one
+// value: which NaN an operation with two NaN operands returns depends on the
+// operand order the compiler picks, not on the source.
+class Programme {
+ public:
+  explicit Programme(std::uint64_t seed) : state_(seed) {}
+  enum Mode { kLoud, kQuiet, kRarePeaks, kNonFinite };
+  float Sample(Mode mode) {
+    const std::uint64_t r = Next();
+    const unsigned kind = r & 255;
+    const float u = static_cast<float>((r >> 40) & 0xFFFFFF) / 8388608.0f - 1.0f;  // [-1, 1)
+    if (kind < 4 && mode == kQuiet) return 0.7f * u;
+    if (kind < 4 && mode == kRarePeaks) return ((r >> 28) & 1023) == 0 ? 12.0f * u : 0.7f * u;
+    if (kind < 4) return 12.0f * u;
+    if (kind == 4) return 0.0f;
+    if (kind == 5) return -0.0f;
+    if (kind == 6) return 1e-39f * u;  // subnormal
+    if (mode == kNonFinite && kind == 7) return std::numeric_limits<float>::infinity();
+    if (mode == kNonFinite && kind == 8) return -std::numeric_limits<float>::infinity();
+    if (mode == kNonFinite && kind == 9) return std::numeric_limits<float>::quiet_NaN();
+    return 0.5f * u;
+  }
+
+ private:
+  std::uint64_t Next() {  // splitmix64
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t state_;
+};
+
+struct Fnv {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  void Add(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v[i], sizeof bits);
+      if (v[i] != v[i]) bits = 0x7FC00000u;
+      for (int b = 0; b < 4; ++b) {
+        hash ^= (bits >> (8 * b)) & 0xFF;
+        hash *= 0x100000001B3ull;
+      }
+    }
+  }
+};
+
+template <class T>
+std::vector<std::uint8_t> Bytes(const T& params) {
+  std::vector<std::uint8_t> b(sizeof params);
+  std::memcpy(b.data(), &params, sizeof params);
+  return b;
+}
+
+struct GoldenCase {
+  const char* name;
+  const CLSID* clsid;
+  std::vector<std::vector<std::uint8_t>> params;  // taken in turn, the first before the first buffer
+  UINT32 rate, channels;
+  std::uint64_t expected;
+};
+
+std::uint64_t RunProgramme(const GoldenCase& c) {
+  constexpr UINT32 kMaxFrames = 1024;
+  constexpr UINT32 kLengths[] = {480, 441, 1, 7, 333, 1024, 0, 97, 512};
+  constexpr int kBuffers = 420;
+  Fx fx = Make(*c.clsid, c.rate, c.channels, kMaxFrames);
+  FAPO* fapo = plat::FapoOf(fx.get());
+  Programme signal(0x5EED0000u + c.channels * 1000 + c.rate);
+  Fnv fnv;
+  std::vector<float> in(static_cast<std::size_t>(kMaxFrames) * c.channels);
+  std::vector<float> out(in.size());
+  std::size_t next = 0;
+  auto change = [&] {
+    const std::vector<std::uint8_t>& p = c.params[next++ % c.params.size()];
+    plat::FxSetParameters(fx.get(), p.data(), static_cast<UINT32>(p.size()));
+  };
+  change();
+  for (int i = 0; i < kBuffers; ++i) {
+    if (i % 37 == 5) change();
+    if (i == 111) change();  // two in a row: the second holds
+    if (i == 150 || i == 330) fapo->Reset(fapo);
+    const UINT32 frames = kLengths[i % std::size(kLengths)];
+    const std::size_t count = static_cast<std::size_t>(frames) * c.channels;
+    Programme::Mode mode = Programme::kLoud;
+    if ((i >= 40 && i < 130) || i >= 370) mode = Programme::kQuiet;
+    if ((i >= 130 && i < 160) || (i >= 340 && i < 370)) mode = Programme::kRarePeaks;
+    if (i >= 290 && i < 296) mode = Programme::kNonFinite;
+    for (std::size_t k = 0; k < count; ++k) in[k] = signal.Sample(mode);
+    const bool silent = i % 23 == 11 || (i >= 200 && i < 212);  // the input is junk then
+    const bool enabled = i % 41 != 17;
+    float* target = i % 3 == 0 ? out.data() : in.data();
+    FAPOProcessBufferParameters inParams{in.data(), silent ? FAPO_BUFFER_SILENT : FAPO_BUFFER_VALID, frames};
+    FAPOProcessBufferParameters outParams{target, FAPO_BUFFER_VALID, frames};
+    fapo->Process(fapo, 1, &inParams, 1, &outParams, enabled ? 1 : 0);
+    fnv.Add(target, count);
+  }
+  return fnv.hash;
+}
+
+TEST(GoldenOutput, EveryProcessorGivesItsRecordedSamples) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<std::uint8_t>> limiter = {
+      Bytes(FXMASTERINGLIMITER_PARAMETERS{6, 1000}), Bytes(FXMASTERINGLIMITER_PARAMETERS{1, 1800}),
+      Bytes(FXMASTERINGLIMITER_PARAMETERS{20, 500}), Bytes(FXMASTERINGLIMITER_PARAMETERS{0, 5000}),
+      Bytes(FXMASTERINGLIMITER_PARAMETERS{6, 1})};
+  const std::vector<std::vector<std::uint8_t>> eq = {
+      Bytes(FXEQ_PARAMETERS{100, 1, 1, 800, 1, 1, 2000, 1, 1, 10000, 1, 1}),
+      Bytes(FXEQ_PARAMETERS{1000, 4, 1, 800, 1, 1, 2000, 1, 1, 10000, 1, 1}),
+      Bytes(FXEQ_PARAMETERS{60, 7.94f, 0.1f, 500, 0.126f, 2, 4000, 2, 0.5f, 15000, 0.5f, 1.5f}),
+      Bytes(FXEQ_PARAMETERS{nan, nan, nan, 1e9f, 100, 9, -5, 0, 0, 20000, 3, 1})};
+  const std::vector<std::vector<std::uint8_t>> echo = {
+      Bytes(FXECHO_PARAMETERS{0.0f, 0.5f, 500}), Bytes(FXECHO_PARAMETERS{0.5f, 0.5f, 500}),
+      Bytes(FXECHO_PARAMETERS{1.0f, 0.9f, 1}),   Bytes(FXECHO_PARAMETERS{0.3f, 1.0f, 2000}),
+      Bytes(FXECHO_PARAMETERS{nan, 2, 5000}),    Bytes(FXECHO_PARAMETERS{0.0f, 0.5f, 37.3f})};
+  const std::vector<std::vector<std::uint8_t>> reverb = {
+      Bytes(FXREVERB_PARAMETERS{0.0f, 1.0f}), Bytes(FXREVERB_PARAMETERS{0.9f, 0.6f}),
+      Bytes(FXREVERB_PARAMETERS{1.0f, 0.0001f}), Bytes(FXREVERB_PARAMETERS{0.5f, 0.3f}),
+      Bytes(FXREVERB_PARAMETERS{nan, 7.0f})};
+  const GoldenCase cases[] = {
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 48000, 1, 0x19F385CAB9F9F1ACull},
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 44100, 2, 0x19E00736015D1304ull},
+      {"limiter", &CLSID_FXMasteringLimiter, limiter, 22050, 6, 0x1E8BB66F23779744ull},
+      {"equaliser", &CLSID_FXEQ, eq, 48000, 1, 0x4DAEE0101CDB76FDull},
+      {"equaliser", &CLSID_FXEQ, eq, 44100, 2, 0x218A442436874355ull},
+      {"equaliser", &CLSID_FXEQ, eq, 22050, 6, 0x5CD3ED23019B9407ull},
+      {"echo", &CLSID_FXEcho, echo, 48000, 1, 0x1AF8642CF56F2FA4ull},
+      {"echo", &CLSID_FXEcho, echo, 44100, 2, 0x7330A6E274CB41D9ull},
+      {"echo", &CLSID_FXEcho, echo, 22050, 6, 0xAFF183E68892744Cull},
+      {"reverb", &CLSID_FXReverb, reverb, 48000, 1, 0x37C9FF2B51AD9030ull},
+      {"reverb", &CLSID_FXReverb, reverb, 44100, 2, 0xC6BF5A7C8BA65EC7ull},
+      {"reverb", &CLSID_FXReverb, reverb, 22050, 6, 0x13EC692B4DD57876ull},
+  };
+  for (const GoldenCase& c : cases) {
+    const std::uint64_t got = RunProgramme(c);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%016llXull", static_cast<unsigned long long>(got));
+    EXPECT_EQ(got, c.expected) << c.name << ", " << c.channels << " channels at " << c.rate << " Hz: " << hex;
+  }
 }
 
 }  // namespace
