@@ -374,8 +374,12 @@ class Engine final : public IXAudio2 {
     return S_OK;
   }
 
+  // The mixer renders periods of 21.3 ms (1024 frames at 48 kHz) rather
+  // than 10 ms ones. Every period wakes the mixing thread and the sink, and
+  // on a still screen with music those wake-ups cost more than the mixing;
+  // the game never sees the period, only about 11 ms more latency.
   HRESULT Initialize(UINT32 flags, UINT32 processor) override {
-    return FromFAudio(FAudio_Initialize(fa_, flags, processor));
+    return FromFAudio(FAudio_Initialize(fa_, flags | FAUDIO_1024_QUANTUM, processor));
   }
 
   HRESULT CreateSourceVoice(IXAudio2SourceVoice** voice, const WAVEFORMATEX* format, UINT32 flags,
