@@ -384,16 +384,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     }
     Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
     if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
-    RecordWriter w(record_);
-    w.Begin(CommandKind::Draw);
-    w.Put(d);
-    w.Bytes(attribs_.data(), attribs_.size() * sizeof(RecordedAttrib));
-    w.Bytes(samplerRecord_.data(), samplerRecord_.size() * sizeof(RecordedSampler));
-    w.Bytes(vsConstants_, std::size_t(d.vertexConstantCount) * 16);
-    w.Bytes(psConstants_, std::size_t(d.pixelConstantCount) * 16);
-    w.Bytes(indices, d.indexBytes);
-    w.Bytes(vertices, d.vertexBytes);
-    w.End();
+    RecordDrawCommand(d, indices, vertices);
   } catch (const std::bad_alloc&) {
     // No room to record it: the draw is carried out at once, after what
     // came before it.
@@ -403,12 +394,68 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   return D3D_OK;
 }
 
-void Device::RunDraw(RecordReader& in) {
-  const auto d = in.Get<RecordedDraw>();
-  const std::uint8_t* attribs = in.Take(d.attribCount * sizeof(RecordedAttrib));
-  const std::uint8_t* samplers = in.Take(d.samplerCount * sizeof(RecordedSampler));
-  const std::uint8_t* vs = in.Take(std::size_t(d.vertexConstantCount) * 16);
-  const std::uint8_t* ps = in.Take(std::size_t(d.pixelConstantCount) * 16);
+void Device::RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices) {
+  RecordedHistory& last = recordedLast_;
+  const std::size_t attribBytes = attribs_.size() * sizeof(RecordedAttrib);
+  const std::size_t samplerBytes = samplerRecord_.size() * sizeof(RecordedSampler);
+  const std::size_t vsFloats = std::size_t(d.vertexConstantCount) * 4;
+  const std::size_t psFloats = std::size_t(d.pixelConstantCount) * 4;
+  RecordedReuse reuse{0};
+  if (last.valid) {
+    if (std::memcmp(&d, &last.draw, sizeof d) == 0) reuse.same |= kSameDraw;
+    if (last.attribs.size() == attribs_.size() && std::memcmp(last.attribs.data(), attribs_.data(), attribBytes) == 0)
+      reuse.same |= kSameAttribs;
+    if (last.samplers.size() == samplerRecord_.size() &&
+        std::memcmp(last.samplers.data(), samplerRecord_.data(), samplerBytes) == 0)
+      reuse.same |= kSameSamplers;
+    if (last.vertexConstants.size() == vsFloats &&
+        std::memcmp(last.vertexConstants.data(), vsConstants_, vsFloats * 4) == 0)
+      reuse.same |= kSameVertexConstants;
+    if (last.pixelConstants.size() == psFloats &&
+        std::memcmp(last.pixelConstants.data(), psConstants_, psFloats * 4) == 0)
+      reuse.same |= kSamePixelConstants;
+  }
+  auto unless = [&](std::uint32_t bit, std::size_t bytes) { return (reuse.same & bit) ? 0 : bytes; };
+  const std::size_t payload = sizeof reuse + unless(kSameDraw, sizeof d) + unless(kSameAttribs, attribBytes) +
+                              unless(kSameSamplers, samplerBytes) + unless(kSameVertexConstants, vsFloats * 4) +
+                              unless(kSamePixelConstants, psFloats * 4) + d.indexBytes + d.vertexBytes;
+  RecordWriter w(record_);
+  w.Begin(CommandKind::Draw, payload);
+  w.Put(reuse);
+  if (!(reuse.same & kSameDraw)) w.Put(d);
+  if (!(reuse.same & kSameAttribs)) w.Bytes(attribs_.data(), attribBytes);
+  if (!(reuse.same & kSameSamplers)) w.Bytes(samplerRecord_.data(), samplerBytes);
+  if (!(reuse.same & kSameVertexConstants)) w.Bytes(vsConstants_, vsFloats * 4);
+  if (!(reuse.same & kSamePixelConstants)) w.Bytes(psConstants_, psFloats * 4);
+  w.Bytes(indices, d.indexBytes);
+  w.Bytes(vertices, d.vertexBytes);
+  // What the next draw is compared with. Should keeping it fail, the next
+  // draw records every part.
+  try {
+    last.valid = false;
+    if (!(reuse.same & kSameDraw)) last.draw = d;
+    if (!(reuse.same & kSameAttribs)) last.attribs.assign(attribs_.begin(), attribs_.end());
+    if (!(reuse.same & kSameSamplers)) last.samplers.assign(samplerRecord_.begin(), samplerRecord_.end());
+    if (!(reuse.same & kSameVertexConstants)) last.vertexConstants.assign(vsConstants_, vsConstants_ + vsFloats);
+    if (!(reuse.same & kSamePixelConstants)) last.pixelConstants.assign(psConstants_, psConstants_ + psFloats);
+    last.valid = true;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void Device::RunDraw(RecordReader& in, const std::uint8_t* base) {
+  RunHistory& last = runLast_;
+  const auto reuse = in.Get<RecordedReuse>();
+  if (!(reuse.same & kSameDraw)) last.draw = in.Get<RecordedDraw>();
+  const RecordedDraw& d = last.draw;
+  auto part = [&](std::uint32_t bit, std::size_t& at, std::size_t bytes) {
+    if (!(reuse.same & bit)) at = static_cast<std::size_t>(in.Take(bytes) - base);
+    return base + at;
+  };
+  const std::uint8_t* attribs = part(kSameAttribs, last.attribs, d.attribCount * sizeof(RecordedAttrib));
+  const std::uint8_t* samplers = part(kSameSamplers, last.samplers, d.samplerCount * sizeof(RecordedSampler));
+  const std::uint8_t* vs = part(kSameVertexConstants, last.vertexConstants, std::size_t(d.vertexConstantCount) * 16);
+  const std::uint8_t* ps = part(kSamePixelConstants, last.pixelConstants, std::size_t(d.pixelConstantCount) * 16);
   const std::uint8_t* indices = in.Take(d.indexBytes);
   const std::uint8_t* vertices = in.Take(d.vertexBytes);
   RunDraw(d, attribs, samplers, vs, ps, indices, vertices);

@@ -135,12 +135,11 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       Touch(depth_->Content(), depth_->serial, covers(depth_->width, depth_->height), true);
     }
     RecordWriter w(record_);
-    w.Begin(CommandKind::Clear);
+    w.Begin(CommandKind::Clear, sizeof c + std::size_t(c.rectCount) * sizeof b);
     w.Put(c);
     for (DWORD i = 0; i < n; ++i) {
       if (box(i, b)) w.Bytes(b, sizeof b);
     }
-    w.End();
   } catch (const std::bad_alloc&) {
     // No room to record it: the clear is carried out at once, after what
     // came before it.

@@ -17,9 +17,8 @@ void Device::Touch(ContentState& content, std::uint64_t serial, bool whole, bool
       input.serial = serial;
       input.version = content.version;
       RecordWriter w(record_);
-      w.Begin(CommandKind::Input);
+      w.Begin(CommandKind::Input, sizeof input);
       w.Put(input);
-      w.End();
     }
   }
   if (writes) content.version = NextSerial();
@@ -46,7 +45,7 @@ void Device::BeforeOutsideGl() {
 }
 
 void Device::RecordIncomplete(std::size_t size) {
-  record_.resize(size);
+  record_.Truncate(size);
   FlushRecord();
   recordIncomplete_ = true;
 }
@@ -64,7 +63,7 @@ void Device::RunRecord() {
       const auto command = in.Get<RecordedCommand>();
       switch (command.kind) {
         case CommandKind::Clear: RunClear(in); break;
-        case CommandKind::Draw: RunDraw(in); break;
+        case CommandKind::Draw: RunDraw(in, record_.data()); break;
         default: in.Take(command.bytes); break;
       }
     }
@@ -96,6 +95,7 @@ void Device::FinishFrame() {
   lastRecord_.swap(record_);
   record_.clear();
   carriedOut_ = 0;
+  recordedLast_.valid = false;
   // A record that misses work describes no frame to compare with.
   mustDraw_ = recordIncomplete_;
   recordIncomplete_ = false;

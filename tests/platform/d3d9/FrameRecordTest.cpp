@@ -341,6 +341,80 @@ TEST_P(FrameRecord, TraceReportsFramesLeftUndone) {
   EXPECT_EQ(trace[2].textures[0], s.target);
 }
 
+// A row of quads that share all but their vertices, as a text's glyphs do,
+// where one late quad differs in one part: the frame is drawn, only that
+// quad changes, and the quads after it keep their own parts.
+TEST_P(FrameRecord, OneLateDrawDifferingInOnePartDrawsTheFrame) {
+  struct Quad {
+    bool otherImage = false;
+    DWORD colourOp = D3DTOP_MODULATE;
+    bool diffuse = true;  // in the vertices, or none (white)
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Quad&)> change;
+    bool readBefore;  // pixels read before the changed quad, mid-frame
+  };
+  const Case cases[] = {
+      {"texture", [](Quad& q) { q.otherImage = true; }, false},
+      {"stage state", [](Quad& q) { q.colourOp = D3DTOP_SELECTARG2; }, false},
+      {"vertex format", [](Quad& q) { q.diffuse = false; }, false},
+      {"texture, after a read", [](Quad& q) { q.otherImage = true; }, true},
+  };
+  constexpr int kQuads = 8, kChanged = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDevice t(GetParam(), 16, 8);
+    IDirect3DDevice9* d = t.device;
+    IDirect3DTexture9* image = Dynamic(d, 0xFFFF0000);
+    IDirect3DTexture9* other = Dynamic(d, 0xFF00FF00);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto frame = [&](bool changed) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      d->BeginScene();
+      for (int i = 0; i < kQuads; ++i) {
+        Quad q;
+        if (changed && i == kChanged) c.change(q);
+        if (c.readBefore && i == kChanged) t.BackBuffer();
+        d->SetTexture(0, q.otherImage ? other : image);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, q.colourOp);
+        const float x0 = float(2 * i), x1 = x0 + 2;
+        if (q.diffuse) {
+          EXPECT_EQ(DrawQuad(d, x0, 0, x1, 8, 0xFF808080), S_OK);
+        } else {
+          struct V {
+            float x, y, z, rhw, u, v;
+          } v[4] = {{x0 - 0.5f, -0.5f, 0, 1, 0, 0},
+                    {x1 - 0.5f, -0.5f, 0, 1, 1, 0},
+                    {x0 - 0.5f, 7.5f, 0, 1, 0, 1},
+                    {x1 - 0.5f, 7.5f, 0, 1, 1, 1}};
+          const WORD idx[6] = {0, 2, 1, 1, 2, 3};
+          d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+          EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(V)), S_OK);
+        }
+      }
+      d->EndScene();
+      EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+      return t.BackBuffer();
+    };
+    const auto base = frame(false);
+    EXPECT_EQ(base[4 * 16 + 2 * kChanged], 0xFF800000u);
+    EXPECT_EQ(frame(false), base);
+    FrameCounts counts;
+    const auto after = frame(true);
+    EXPECT_EQ(counts.drawn(), 1);
+    for (int x = 0; x < 16; ++x) {
+      const bool changed = x / 2 == kChanged;
+      EXPECT_EQ(after[4 * 16 + x] != base[4 * 16 + x], changed) << x;
+    }
+    EXPECT_EQ(frame(true), after);
+    EXPECT_EQ(counts.skipped(), c.readBefore ? 0 : 1);
+    EXPECT_EQ(frame(false), base);
+    other->Release();
+    image->Release();
+  }
+}
+
 // A caller's program: a pixel shader constant that changes draws the frame,
 // one set again to the same value does not.
 TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
