@@ -142,6 +142,7 @@ class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
 
   ContextPtr ctx;
   std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
+  std::uint64_t serial = NextSerial();
 };
 
 // Compiled shaders: the parsed blob of the run-time compiler. The device's
@@ -335,6 +336,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   bool lastFrameDrew_ = false;  // the last present carried out its frame
   bool recordIncomplete_ = false;
   bool discardRecord_ = false;  // the device is going
+  // GL work may have been issued since the last flush.
+  bool unflushed_ = true;
   // Scratch of the draw being recorded.
   std::vector<RecordedAttrib> attribs_;
   std::vector<RecordedSampler> samplerRecord_;
@@ -373,6 +376,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   float psConstants_[kPixelConstants * 4] = {};
   bool haveProgram_ = false;
   ProgramBinding program_;
+  std::uint64_t programVersion_ = 1;  // changes with every binding
+  // What the scratch attributes were resolved for on the program path.
+  struct ResolvedAttribs {
+    bool valid = false;
+    std::uint64_t program = 0, declaration = 0;
+    UINT stride = 0;
+    unsigned stages = 0;  // sampler stages the program reads
+  } resolvedAttribs_;
   VertexShader* vertexShader_ = nullptr;
   PixelShader* pixelShader_ = nullptr;
   bool shadersDirty_ = false;
@@ -384,6 +395,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   GLuint readFramebuffer_ = 0;
   std::uint64_t attachedColour_ = 0;
   std::uint64_t attachedDepth_ = 0;
+  // The drawing framebuffer is bound, as the device leaves it after its
+  // own GL work; false once the caller used the context.
+  bool framebufferBound_ = false;
   GLuint vao_ = 0;
   GLuint vertexBuffer_ = 0;
   GLuint indexBuffer_ = 0;

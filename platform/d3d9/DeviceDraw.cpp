@@ -357,7 +357,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   if (!ResolveShaders()) return D3DERR_INVALIDCALL;
   RecordedDraw d;
   Zero(d);
-  attribs_.clear();
   HRESULT hr = haveProgram_ ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
   if (FAILED(hr)) return hr;
   if (TracingDraws()) TraceDraw(vertices, stride);
@@ -389,6 +388,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     // No room to record it: the draw is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
+    unflushed_ = true;
     RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
   }
   return D3D_OK;
@@ -612,6 +612,8 @@ RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float 
 
 HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
   if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
+  resolvedAttribs_.valid = false;
+  attribs_.clear();
   UINT offset = 16;
   attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
   if (fvf_ & D3DFVF_DIFFUSE) {
@@ -678,17 +680,34 @@ HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
 
 HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   if (!declaration_) return D3DERR_INVALIDCALL;
-  for (const auto& input : program_.inputs) {
-    if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
-  }
-  for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
-    ElementFormat fmt = FormatOf(e.Type);
-    if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
+  // The attributes follow from the program, the declaration and the
+  // stride alone, which seldom change between draws.
+  ResolvedAttribs& key = resolvedAttribs_;
+  if (!key.valid || key.program != programVersion_ || key.declaration != declaration_->serial ||
+      key.stride != stride) {
+    key.valid = false;
+    attribs_.clear();
     for (const auto& input : program_.inputs) {
-      if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
-      attribs_.push_back(
-          BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type, fmt.normalised == GL_TRUE, e.Offset));
+      if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
     }
+    for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
+      ElementFormat fmt = FormatOf(e.Type);
+      if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
+      for (const auto& input : program_.inputs) {
+        if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
+        attribs_.push_back(BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type,
+                                        fmt.normalised == GL_TRUE, e.Offset));
+      }
+    }
+    key.stages = 0;
+    // Only the stages the program samples need their textures and states.
+    for (unsigned i = 0; i < 16; ++i) {
+      if (program_.samplers[i] >= 0) key.stages = i + 1;
+    }
+    key.program = programVersion_;
+    key.declaration = declaration_->serial;
+    key.stride = stride;
+    key.valid = true;
   }
   d.program = program_.program;
   if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
@@ -710,16 +729,12 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   d.viewport[3] = static_cast<GLint>(viewport_.Height);
   d.depthNear = viewport_.MinZ;
   d.depthFar = viewport_.MaxZ;
-  // Only the stages the program samples need their textures and states.
-  unsigned stages = 0;
-  for (unsigned i = 0; i < 16; ++i) {
-    if (program_.samplers[i] >= 0) stages = i + 1;
-  }
-  ResolveSamplers(stages, true, samplerRecord_);
+  ResolveSamplers(key.stages, true, samplerRecord_);
   return D3D_OK;
 }
 
 HRESULT Device::SetProgram(const ProgramBinding* binding) {
+  ++programVersion_;
   if (!binding || binding->program == 0) {
     haveProgram_ = false;
     program_ = ProgramBinding{};

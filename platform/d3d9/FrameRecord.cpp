@@ -38,6 +38,8 @@ void Device::BeforeRelease(ContentState& content) {
 
 void Device::BeforeOutsideGl() {
   FlushRecord();
+  unflushed_ = true;
+  framebufferBound_ = false;
   // Programs may be deleted or linked again under the same names, or given
   // other constants.
   mustDraw_ = true;
@@ -58,6 +60,7 @@ void Device::FlushRecord() {
 void Device::RunRecord() {
   if (carriedOut_ >= record_.size()) return;
   if (ctx_->MakeCurrent()) {
+    unflushed_ = true;
     RecordReader in(record_.data() + carriedOut_, record_.size() - carriedOut_);
     while (!in.AtEnd()) {
       const auto command = in.Get<RecordedCommand>();
@@ -88,7 +91,10 @@ void Device::FinishFrame() {
     RunRecord();
     // The rasteriser starts on the frame while the present waits for its
     // turn.
-    if (ctx_->MakeCurrent()) ctx_->f.Flush();
+    if (ctx_->MakeCurrent()) {
+      ctx_->f.Flush();
+      unflushed_ = false;
+    }
     lastFrameDrew_ = true;
     if (!record_.empty()) CountFrame(true);
   }

@@ -6,8 +6,10 @@
 #include <GL/glcorearb.h>
 #include <SDL.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GfxTestSupport.h"
 #include "D3D9Ext.h"
@@ -488,6 +490,126 @@ TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
   decl->Release();
   d3d::WithContext(d, [&] {
     reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+  });
+}
+
+// A GL program of the device's context drawing its colour input as it is:
+// in_pos and in_col at the given attribute locations.
+GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation, GLint& clip) {
+  GLuint program = 0;
+  EXPECT_TRUE(d3d::WithContext(d, [&] {
+    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
+    auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
+    auto source = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
+    auto compile = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
+    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
+    auto attach = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
+    auto bindAttrib = reinterpret_cast<PFNGLBINDATTRIBLOCATIONPROC>(get("glBindAttribLocation"));
+    auto link = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
+    auto uniform = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
+    std::string vs = std::string("#version 330 core\n") + d3d::kClipFixGlsl +
+                     "in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
+                     "void main() { v_col = in_col; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n";
+    std::string fs = "#version 330 core\nin vec4 v_col; out vec4 o;\nvoid main() { o = v_col; }\n";
+    const char* vsSrc = vs.c_str();
+    const char* fsSrc = fs.c_str();
+    GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
+    source(v, 1, &vsSrc, nullptr);
+    source(f, 1, &fsSrc, nullptr);
+    compile(v);
+    compile(f);
+    program = createProgram();
+    attach(program, v);
+    attach(program, f);
+    bindAttrib(program, posLocation, "in_pos");
+    bindAttrib(program, colLocation, "in_col");
+    link(program);
+    clip = uniform(program, "orvo_clip_fix");
+  }));
+  return program;
+}
+
+// The attributes of a draw follow its program, declaration and stride
+// when only one of them changes from the draw before, within a frame and
+// from frame to frame.
+TEST(FrameRecordProgram, AttributesFollowProgramDeclarationAndStride) {
+  TestDevice t(true, 16, 8);
+  IDirect3DDevice9* d = t.device;
+  GLint clip[2] = {-1, -1};
+  const GLuint programs[2] = {ColourProgram(d, 0, 1, clip[0]), ColourProgram(d, 1, 0, clip[1])};
+  d3d::ProgramBinding bindings[2];
+  for (int p = 0; p < 2; ++p) {
+    bindings[p].program = programs[p];
+    bindings[p].inputs = {{D3DDECLUSAGE_POSITION, 0, p == 0 ? 0 : 1}, {D3DDECLUSAGE_COLOR, 0, p == 0 ? 1 : 0}};
+    bindings[p].clipFix = clip[p];
+  }
+  const D3DVERTEXELEMENT9 withColour[] = {
+      {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+      {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+      D3DDECL_END()};
+  const D3DVERTEXELEMENT9 positionOnly[] = {
+      {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* decls[2] = {};
+  ASSERT_EQ(d->CreateVertexDeclaration(withColour, &decls[0]), S_OK);
+  ASSERT_EQ(d->CreateVertexDeclaration(positionOnly, &decls[1]), S_OK);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // Columns of 4 pixels, each drawn with a program, a declaration and a
+  // vertex size (the colour right after the position, then padding).
+  struct Column {
+    int program, decl;
+    UINT stride;
+    D3DCOLOR colour, expected;
+  };
+  int bound = -1;
+  auto frame = [&](const std::vector<Column>& columns) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    d->BeginScene();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      if (c.program != bound) {
+        EXPECT_EQ(d3d::SetShaderProgram(d, &bindings[c.program]), S_OK);
+      }
+      bound = c.program;
+      d->SetVertexDeclaration(decls[c.decl]);
+      auto cx = [](float x) { return (x - 0.5f) / 8.0f - 1.0f; };
+      const float x0 = cx(float(4 * i)), x1 = cx(float(4 * i + 4));
+      const float corners[4][2] = {{x0, 1.0625f}, {x1, 1.0625f}, {x0, -0.9375f}, {x1, -0.9375f}};
+      std::vector<std::uint8_t> vertices(4 * c.stride, 0);
+      for (int v = 0; v < 4; ++v) {
+        const float pos[3] = {corners[v][0], corners[v][1], 0};
+        std::memcpy(&vertices[v * c.stride], pos, sizeof pos);
+        if (c.stride >= 16) std::memcpy(&vertices[v * c.stride + 12], &c.colour, 4);
+      }
+      EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), c.stride), S_OK);
+    }
+    d->EndScene();
+    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    const auto px = t.BackBuffer();
+    for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(px[4 * 16 + 4 * i + 1], columns[i].expected) << i;
+  };
+  // Without a colour in the vertices the input reads (0, 0, 0, 1).
+  const std::vector<Column> first = {{0, 0, 16, 0xFFFF0000, 0xFFFF0000},
+                                     {0, 1, 12, 0xFF00FF00, 0xFF000000},
+                                     {0, 0, 20, 0xFF00FF00, 0xFF00FF00},
+                                     {1, 0, 20, 0xFFFFFF00, 0xFFFFFF00}};
+  frame(first);
+  frame({{1, 0, 20, 0xFFFF0000, 0xFFFF0000},
+         {1, 1, 12, 0xFF00FF00, 0xFF000000},
+         {0, 1, 16, 0xFF00FF00, 0xFF000000},
+         {0, 0, 16, 0xFFFFFF00, 0xFFFFFF00}});
+  frame(first);
+  // A vertex too small for the declaration is refused after one that fits.
+  d->SetVertexDeclaration(decls[0]);
+  d->BeginScene();
+  const float fits[4][5] = {};
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, fits, 16), S_OK);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, fits, 12), D3DERR_INVALIDCALL);
+  d->EndScene();
+  d3d::SetShaderProgram(d, nullptr);
+  for (auto* decl : decls) decl->Release();
+  d3d::WithContext(d, [&] {
+    auto del = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"));
+    for (GLuint p : programs) del(p);
   });
 }
 
