@@ -493,9 +493,9 @@ TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
   });
 }
 
-// A GL program of the device's context drawing its colour input as it is:
-// in_pos and in_col at the given attribute locations.
-GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation, GLint& clip) {
+// A GL program of the device's context drawing its colour input times
+// pixel constant 28: in_pos and in_col at the given attribute locations.
+GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation, GLint& clip, GLint& constants) {
   GLuint program = 0;
   EXPECT_TRUE(d3d::WithContext(d, [&] {
     auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
@@ -510,7 +510,9 @@ GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation
     std::string vs = std::string("#version 330 core\n") + d3d::kClipFixGlsl +
                      "in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
                      "void main() { v_col = in_col; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n";
-    std::string fs = "#version 330 core\nin vec4 v_col; out vec4 o;\nvoid main() { o = v_col; }\n";
+    std::string fs =
+        "#version 330 core\nuniform vec4 ps_c[32]; in vec4 v_col; out vec4 o;\n"
+        "void main() { o = v_col * ps_c[28]; }\n";
     const char* vsSrc = vs.c_str();
     const char* fsSrc = fs.c_str();
     GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
@@ -525,8 +527,84 @@ GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation
     bindAttrib(program, colLocation, "in_col");
     link(program);
     clip = uniform(program, "orvo_clip_fix");
+    constants = uniform(program, "ps_c");
   }));
   return program;
+}
+
+// A program's binding of in_pos and in_col (swapped: at 1 and 0).
+d3d::ProgramBinding ColourBinding(GLuint program, bool swapped, GLint clip, GLint constants) {
+  d3d::ProgramBinding b;
+  b.program = program;
+  b.inputs = {{D3DDECLUSAGE_POSITION, 0, swapped ? 1 : 0}, {D3DDECLUSAGE_COLOR, 0, swapped ? 0 : 1}};
+  b.clipFix = clip;
+  b.pixelConstants = constants;
+  b.pixelConstantCount = 32;
+  return b;
+}
+
+// A quad of in_pos (clip space) and in_col covering pixel columns x0 to x1
+// of a 16 x 8 target, `stride` bytes a vertex (no colour below 16).
+void DrawColumns(IDirect3DDevice9* d, int x0, int x1, D3DCOLOR colour, UINT stride = 16) {
+  auto cx = [](float x) { return (x - 0.5f) / 8.0f - 1.0f; };
+  const float l = cx(float(x0)), r = cx(float(x1));
+  const float corners[4][2] = {{l, 1.0625f}, {r, 1.0625f}, {l, -0.9375f}, {r, -0.9375f}};
+  std::vector<std::uint8_t> vertices(4 * stride, 0);
+  for (int v = 0; v < 4; ++v) {
+    const float pos[3] = {corners[v][0], corners[v][1], 0};
+    std::memcpy(&vertices[v * stride], pos, sizeof pos);
+    if (stride >= 16) std::memcpy(&vertices[v * stride + 12], &colour, 4);
+  }
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), S_OK);
+}
+
+const D3DVERTEXELEMENT9 kWithColour[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                         {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                         D3DDECL_END()};
+
+// Quads sharing a program's constants, where one late quad sets another
+// value and the next sets it back: only that quad's pixels change, the
+// frame is drawn, and its repeat is not.
+TEST(FrameRecordProgram, ConstantOfOneLateDrawDrawsTheFrame) {
+  TestDevice t(true, 16, 8);
+  IDirect3DDevice9* d = t.device;
+  GLint clip = -1, constants = -1;
+  const GLuint program = ColourProgram(d, 0, 1, clip, constants);
+  ASSERT_GE(constants, 0);
+  const d3d::ProgramBinding binding = ColourBinding(program, false, clip, constants);
+  ASSERT_EQ(d3d::SetShaderProgram(d, &binding), S_OK);
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decl), S_OK);
+  d->SetVertexDeclaration(decl);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const float white[4] = {1, 1, 1, 1}, green[4] = {0, 1, 0, 1};
+  auto frame = [&](bool changed) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    for (int i = 0; i < 4; ++i) {
+      d->SetPixelShaderConstantF(28, changed && i == 2 ? green : white, 1);
+      DrawColumns(d, 4 * i, 4 * i + 4, 0xFFFFFFFF);
+    }
+    d->EndScene();
+    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    const auto px = t.BackBuffer();
+    return std::vector<D3DCOLOR>{px[4 * 16 + 1], px[4 * 16 + 5], px[4 * 16 + 9], px[4 * 16 + 13]};
+  };
+  const std::vector<D3DCOLOR> base(4, 0xFFFFFFFFu);
+  EXPECT_EQ(frame(false), base);
+  EXPECT_EQ(frame(false), base);
+  FrameCounts counts;
+  EXPECT_EQ(frame(true), (std::vector<D3DCOLOR>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFFFFFFFF}));
+  EXPECT_EQ(counts.drawn(), 1);
+  EXPECT_EQ(frame(true)[2], 0xFF00FF00u);
+  EXPECT_EQ(counts.skipped(), 1);
+  EXPECT_EQ(frame(false), base);
+  EXPECT_EQ(counts.drawn(), 2);
+  d3d::SetShaderProgram(d, nullptr);
+  decl->Release();
+  d3d::WithContext(d, [&] {
+    reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+  });
 }
 
 // The attributes of a draw follow its program, declaration and stride
@@ -535,22 +613,17 @@ GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation
 TEST(FrameRecordProgram, AttributesFollowProgramDeclarationAndStride) {
   TestDevice t(true, 16, 8);
   IDirect3DDevice9* d = t.device;
-  GLint clip[2] = {-1, -1};
-  const GLuint programs[2] = {ColourProgram(d, 0, 1, clip[0]), ColourProgram(d, 1, 0, clip[1])};
-  d3d::ProgramBinding bindings[2];
-  for (int p = 0; p < 2; ++p) {
-    bindings[p].program = programs[p];
-    bindings[p].inputs = {{D3DDECLUSAGE_POSITION, 0, p == 0 ? 0 : 1}, {D3DDECLUSAGE_COLOR, 0, p == 0 ? 1 : 0}};
-    bindings[p].clipFix = clip[p];
-  }
-  const D3DVERTEXELEMENT9 withColour[] = {
-      {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-      {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-      D3DDECL_END()};
+  GLint clip[2] = {-1, -1}, constants[2] = {-1, -1};
+  const GLuint programs[2] = {ColourProgram(d, 0, 1, clip[0], constants[0]),
+                              ColourProgram(d, 1, 0, clip[1], constants[1])};
+  const d3d::ProgramBinding bindings[2] = {ColourBinding(programs[0], false, clip[0], constants[0]),
+                                           ColourBinding(programs[1], true, clip[1], constants[1])};
+  const float white[4] = {1, 1, 1, 1};
+  d->SetPixelShaderConstantF(28, white, 1);
   const D3DVERTEXELEMENT9 positionOnly[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
   IDirect3DVertexDeclaration9* decls[2] = {};
-  ASSERT_EQ(d->CreateVertexDeclaration(withColour, &decls[0]), S_OK);
+  ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decls[0]), S_OK);
   ASSERT_EQ(d->CreateVertexDeclaration(positionOnly, &decls[1]), S_OK);
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   // Columns of 4 pixels, each drawn with a program, a declaration and a
@@ -571,16 +644,7 @@ TEST(FrameRecordProgram, AttributesFollowProgramDeclarationAndStride) {
       }
       bound = c.program;
       d->SetVertexDeclaration(decls[c.decl]);
-      auto cx = [](float x) { return (x - 0.5f) / 8.0f - 1.0f; };
-      const float x0 = cx(float(4 * i)), x1 = cx(float(4 * i + 4));
-      const float corners[4][2] = {{x0, 1.0625f}, {x1, 1.0625f}, {x0, -0.9375f}, {x1, -0.9375f}};
-      std::vector<std::uint8_t> vertices(4 * c.stride, 0);
-      for (int v = 0; v < 4; ++v) {
-        const float pos[3] = {corners[v][0], corners[v][1], 0};
-        std::memcpy(&vertices[v * c.stride], pos, sizeof pos);
-        if (c.stride >= 16) std::memcpy(&vertices[v * c.stride + 12], &c.colour, 4);
-      }
-      EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), c.stride), S_OK);
+      DrawColumns(d, int(4 * i), int(4 * i + 4), c.colour, c.stride);
     }
     d->EndScene();
     EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
