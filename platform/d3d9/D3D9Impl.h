@@ -377,9 +377,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   bool haveProgram_ = false;
   ProgramBinding program_;
   std::uint64_t programVersion_ = 1;  // changes with every binding
-  // What the scratch attributes were resolved for on the program path.
+  // What the scratch attributes were resolved for: a vertex format, or a
+  // program binding, a declaration and a stride.
   struct ResolvedAttribs {
     bool valid = false;
+    bool fixedFunction = false;
+    DWORD fvf = 0;
+    UINT vertexBytes = 0;  // the format's
     std::uint64_t program = 0, declaration = 0;
     UINT stride = 0;
     unsigned stages = 0;  // sampler stages the program reads

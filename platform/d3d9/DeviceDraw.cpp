@@ -612,38 +612,46 @@ RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float 
 
 HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
   if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
-  resolvedAttribs_.valid = false;
-  attribs_.clear();
-  UINT offset = 16;
-  attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
-  if (fvf_ & D3DFVF_DIFFUSE) {
-    attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-    offset += 4;
-  } else {
-    attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
-  }
-  if (fvf_ & D3DFVF_SPECULAR) {
-    attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-    offset += 4;
-  } else {
-    attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
-  }
-  UINT sets = (fvf_ >> 8) & 0xF;
-  UINT texOffset[2] = {0, 0};
-  for (UINT t = 0; t < sets && t < 8; ++t) {
-    static const UINT kFloats[4] = {2, 3, 4, 1};
-    if (t < 2) texOffset[t] = offset;
-    offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
-  }
-  // The second stage reads the first coordinates when there is only one set.
-  for (GLuint a = 0; a < 2; ++a) {
-    if (sets == 0) {
-      attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
-      continue;
+  // The attributes follow from the vertex format alone.
+  ResolvedAttribs& key = resolvedAttribs_;
+  if (!key.valid || !key.fixedFunction || key.fvf != fvf_) {
+    key.valid = false;
+    attribs_.clear();
+    UINT offset = 16;
+    attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
+    if (fvf_ & D3DFVF_DIFFUSE) {
+      attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+      offset += 4;
+    } else {
+      attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
     }
-    attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
+    if (fvf_ & D3DFVF_SPECULAR) {
+      attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+      offset += 4;
+    } else {
+      attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
+    }
+    UINT sets = (fvf_ >> 8) & 0xF;
+    UINT texOffset[2] = {0, 0};
+    for (UINT t = 0; t < sets && t < 8; ++t) {
+      static const UINT kFloats[4] = {2, 3, 4, 1};
+      if (t < 2) texOffset[t] = offset;
+      offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
+    }
+    // The second stage reads the first coordinates when there is only one set.
+    for (GLuint a = 0; a < 2; ++a) {
+      if (sets == 0) {
+        attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
+        continue;
+      }
+      attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
+    }
+    key.fixedFunction = true;
+    key.fvf = fvf_;
+    key.vertexBytes = offset;
+    key.valid = true;
   }
-  if (offset > stride) return D3DERR_INVALIDCALL;
+  if (key.vertexBytes > stride) return D3DERR_INVALIDCALL;
 
   d.program = ffProgram_;
   d.fixedFunction = 1;
@@ -683,7 +691,7 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   // The attributes follow from the program, the declaration and the
   // stride alone, which seldom change between draws.
   ResolvedAttribs& key = resolvedAttribs_;
-  if (!key.valid || key.program != programVersion_ || key.declaration != declaration_->serial ||
+  if (!key.valid || key.fixedFunction || key.program != programVersion_ || key.declaration != declaration_->serial ||
       key.stride != stride) {
     key.valid = false;
     attribs_.clear();
@@ -704,6 +712,7 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
     for (unsigned i = 0; i < 16; ++i) {
       if (program_.samplers[i] >= 0) key.stages = i + 1;
     }
+    key.fixedFunction = false;
     key.program = programVersion_;
     key.declaration = declaration_->serial;
     key.stride = stride;

@@ -493,6 +493,23 @@ TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
   });
 }
 
+// The vertex format decides which vertex sizes a fixed-function draw takes,
+// whatever the draw before it took.
+TEST_P(FrameRecord, VertexTooSmallForTheFormatIsRefused) {
+  TestDevice t(GetParam(), 16, 8);
+  IDirect3DDevice9* d = t.device;
+  const float vertices[4][8] = {};
+  d->SetFVF(kRhwFvf);
+  d->BeginScene();
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(RhwVertex)), S_OK);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(RhwVertex) - 4), D3DERR_INVALIDCALL);
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 24), S_OK);
+  d->SetFVF(kRhwFvf);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 24), D3DERR_INVALIDCALL);
+  d->EndScene();
+}
+
 // A GL program of the device's context drawing its colour input times
 // pixel constant 28: in_pos and in_col at the given attribute locations.
 GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation, GLint& clip, GLint& constants) {
