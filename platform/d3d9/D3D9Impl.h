@@ -142,6 +142,7 @@ class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
 
   ContextPtr ctx;
   std::vector<D3DVERTEXELEMENT9> elements;  // without the end marker
+  std::uint64_t serial = NextSerial();
 };
 
 // Compiled shaders: the parsed blob of the run-time compiler. The device's
@@ -270,12 +271,15 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Records that the frame uses a picture; `whole`: by overwriting all of
   // it; `writes`: its pixels change.
   void Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes);
+  // Appends the draw to the record, leaving out what it shares with the
+  // last one; throws std::bad_alloc with nothing appended.
+  void RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices);
   RecordedTarget CurrentTarget() const;
   bool AttachTarget(const RecordedTarget& target);
   void RunRecord();
   void RunClear(RecordReader& in);
   void RunClear(const RecordedClear& clear, const void* boxes);
-  void RunDraw(RecordReader& in);
+  void RunDraw(RecordReader& in, const std::uint8_t* base);
   void RunDraw(const RecordedDraw& draw, const void* attribs, const void* samplers, const void* vertexConstants,
                const void* pixelConstants, const void* indices, const void* vertices);
   // Recording ran out of memory at `size` bytes: what came before is
@@ -322,9 +326,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
 
   // The frame being recorded, the bytes of it already carried out, and the
   // last frame presented.
-  std::vector<std::uint8_t> record_;
+  RecordBuffer record_;
   std::size_t carriedOut_ = 0;
-  std::vector<std::uint8_t> lastRecord_;
+  RecordBuffer lastRecord_;
   std::uint64_t frame_ = 1;
   // The next frame is carried out whatever it holds (after a reset, or when
   // GL objects a record names may have been replaced).
@@ -332,9 +336,26 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   bool lastFrameDrew_ = false;  // the last present carried out its frame
   bool recordIncomplete_ = false;
   bool discardRecord_ = false;  // the device is going
+  // GL work may have been issued since the last flush.
+  bool unflushed_ = true;
   // Scratch of the draw being recorded.
   std::vector<RecordedAttrib> attribs_;
   std::vector<RecordedSampler> samplerRecord_;
+  // The last draw recorded in the frame, which the next one may share
+  // parts with (`valid` false: none, the next draw records every part).
+  struct RecordedHistory {
+    bool valid = false;
+    RecordedDraw draw;
+    std::vector<RecordedAttrib> attribs;
+    std::vector<RecordedSampler> samplers;
+    std::vector<float> vertexConstants, pixelConstants;
+  } recordedLast_;
+  // The same as the record is carried out: the last draw run and where its
+  // parts are in the record.
+  struct RunHistory {
+    RecordedDraw draw;
+    std::size_t attribs = 0, samplers = 0, vertexConstants = 0, pixelConstants = 0;
+  } runLast_;
   // The constants last given to a shader program, and the program.
   GLuint uploadedProgram_ = 0;
   std::vector<float> uploadedVertexConstants_;
@@ -355,6 +376,18 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   float psConstants_[kPixelConstants * 4] = {};
   bool haveProgram_ = false;
   ProgramBinding program_;
+  std::uint64_t programVersion_ = 1;  // changes with every binding
+  // What the scratch attributes were resolved for: a vertex format, or a
+  // program binding, a declaration and a stride.
+  struct ResolvedAttribs {
+    bool valid = false;
+    bool fixedFunction = false;
+    DWORD fvf = 0;
+    UINT vertexBytes = 0;  // the format's
+    std::uint64_t program = 0, declaration = 0;
+    UINT stride = 0;
+    unsigned stages = 0;  // sampler stages the program reads
+  } resolvedAttribs_;
   VertexShader* vertexShader_ = nullptr;
   PixelShader* pixelShader_ = nullptr;
   bool shadersDirty_ = false;
@@ -366,6 +399,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   GLuint readFramebuffer_ = 0;
   std::uint64_t attachedColour_ = 0;
   std::uint64_t attachedDepth_ = 0;
+  // The drawing framebuffer is bound, as the device leaves it after its
+  // own GL work; false once the caller used the context.
+  bool framebufferBound_ = false;
   GLuint vao_ = 0;
   GLuint vertexBuffer_ = 0;
   GLuint indexBuffer_ = 0;

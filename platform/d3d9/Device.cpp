@@ -13,6 +13,10 @@ Device::Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps)
   // Resolving a draw then needs no memory of its own.
   attribs_.reserve(64);
   samplerRecord_.reserve(kD3DSamplerCount);
+  recordedLast_.attribs.reserve(64);
+  recordedLast_.samplers.reserve(kD3DSamplerCount);
+  recordedLast_.vertexConstants.reserve(std::size_t(kVertexConstants) * 4);
+  recordedLast_.pixelConstants.reserve(std::size_t(kPixelConstants) * 4);
   uploadedVertexConstants_.reserve(std::size_t(kVertexConstants) * 4);
   uploadedPixelConstants_.reserve(std::size_t(kPixelConstants) * 4);
 }
@@ -174,6 +178,7 @@ void Device::DefaultStates() {
   std::fill(std::begin(psConstants_), std::end(psConstants_), 0.0f);
   haveProgram_ = false;
   program_ = ProgramBinding{};
+  ++programVersion_;
   // The linked programs stay: the shader objects outlive a reset.
   SetRef(vertexShader_, nullptr);
   SetRef(pixelShader_, nullptr);
@@ -209,6 +214,7 @@ RecordedTarget Device::CurrentTarget() const {
 bool Device::AttachTarget(const RecordedTarget& t) {
   auto& f = ctx_->f;
   f.BindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer_);
+  framebufferBound_ = true;
   if (attachedColour_ != t.colourSerial || attachedDepth_ != t.depthSerial || attachedColour_ == 0) {
     f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colourTexture, 0);
     f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -227,7 +233,15 @@ bool Device::AttachTarget(const RecordedTarget& t) {
 // the driver refuses fails the call that uses it.
 bool Device::PrepareTarget() {
   if (!renderTarget_ || !ctx_->MakeCurrent()) return false;
-  return AttachTarget(CurrentTarget());
+  const RecordedTarget t = CurrentTarget();
+  // Whatever binds another framebuffer binds the drawing one again after,
+  // so targets attached already need no GL call (the caller's own GL work
+  // may have bound anything).
+  if (framebufferBound_ && attachedColour_ != 0 && attachedColour_ == t.colourSerial &&
+      attachedDepth_ == t.depthSerial) {
+    return true;
+  }
+  return AttachTarget(t);
 }
 
 }  // namespace plat::d3d9

@@ -357,7 +357,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   if (!ResolveShaders()) return D3DERR_INVALIDCALL;
   RecordedDraw d;
   Zero(d);
-  attribs_.clear();
   HRESULT hr = haveProgram_ ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
   if (FAILED(hr)) return hr;
   if (TracingDraws()) TraceDraw(vertices, stride);
@@ -384,31 +383,79 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     }
     Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
     if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
-    RecordWriter w(record_);
-    w.Begin(CommandKind::Draw);
-    w.Put(d);
-    w.Bytes(attribs_.data(), attribs_.size() * sizeof(RecordedAttrib));
-    w.Bytes(samplerRecord_.data(), samplerRecord_.size() * sizeof(RecordedSampler));
-    w.Bytes(vsConstants_, std::size_t(d.vertexConstantCount) * 16);
-    w.Bytes(psConstants_, std::size_t(d.pixelConstantCount) * 16);
-    w.Bytes(indices, d.indexBytes);
-    w.Bytes(vertices, d.vertexBytes);
-    w.End();
+    RecordDrawCommand(d, indices, vertices);
   } catch (const std::bad_alloc&) {
     // No room to record it: the draw is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
+    unflushed_ = true;
     RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
   }
   return D3D_OK;
 }
 
-void Device::RunDraw(RecordReader& in) {
-  const auto d = in.Get<RecordedDraw>();
-  const std::uint8_t* attribs = in.Take(d.attribCount * sizeof(RecordedAttrib));
-  const std::uint8_t* samplers = in.Take(d.samplerCount * sizeof(RecordedSampler));
-  const std::uint8_t* vs = in.Take(std::size_t(d.vertexConstantCount) * 16);
-  const std::uint8_t* ps = in.Take(std::size_t(d.pixelConstantCount) * 16);
+void Device::RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices) {
+  RecordedHistory& last = recordedLast_;
+  const std::size_t attribBytes = attribs_.size() * sizeof(RecordedAttrib);
+  const std::size_t samplerBytes = samplerRecord_.size() * sizeof(RecordedSampler);
+  const std::size_t vsFloats = std::size_t(d.vertexConstantCount) * 4;
+  const std::size_t psFloats = std::size_t(d.pixelConstantCount) * 4;
+  RecordedReuse reuse{0};
+  if (last.valid) {
+    if (std::memcmp(&d, &last.draw, sizeof d) == 0) reuse.same |= kSameDraw;
+    if (last.attribs.size() == attribs_.size() && std::memcmp(last.attribs.data(), attribs_.data(), attribBytes) == 0)
+      reuse.same |= kSameAttribs;
+    if (last.samplers.size() == samplerRecord_.size() &&
+        std::memcmp(last.samplers.data(), samplerRecord_.data(), samplerBytes) == 0)
+      reuse.same |= kSameSamplers;
+    if (last.vertexConstants.size() == vsFloats &&
+        std::memcmp(last.vertexConstants.data(), vsConstants_, vsFloats * 4) == 0)
+      reuse.same |= kSameVertexConstants;
+    if (last.pixelConstants.size() == psFloats &&
+        std::memcmp(last.pixelConstants.data(), psConstants_, psFloats * 4) == 0)
+      reuse.same |= kSamePixelConstants;
+  }
+  auto unless = [&](std::uint32_t bit, std::size_t bytes) { return (reuse.same & bit) ? 0 : bytes; };
+  const std::size_t payload = sizeof reuse + unless(kSameDraw, sizeof d) + unless(kSameAttribs, attribBytes) +
+                              unless(kSameSamplers, samplerBytes) + unless(kSameVertexConstants, vsFloats * 4) +
+                              unless(kSamePixelConstants, psFloats * 4) + d.indexBytes + d.vertexBytes;
+  RecordWriter w(record_);
+  w.Begin(CommandKind::Draw, payload);
+  w.Put(reuse);
+  if (!(reuse.same & kSameDraw)) w.Put(d);
+  if (!(reuse.same & kSameAttribs)) w.Bytes(attribs_.data(), attribBytes);
+  if (!(reuse.same & kSameSamplers)) w.Bytes(samplerRecord_.data(), samplerBytes);
+  if (!(reuse.same & kSameVertexConstants)) w.Bytes(vsConstants_, vsFloats * 4);
+  if (!(reuse.same & kSamePixelConstants)) w.Bytes(psConstants_, psFloats * 4);
+  w.Bytes(indices, d.indexBytes);
+  w.Bytes(vertices, d.vertexBytes);
+  // What the next draw is compared with. Should keeping it fail, the next
+  // draw records every part.
+  try {
+    last.valid = false;
+    if (!(reuse.same & kSameDraw)) last.draw = d;
+    if (!(reuse.same & kSameAttribs)) last.attribs.assign(attribs_.begin(), attribs_.end());
+    if (!(reuse.same & kSameSamplers)) last.samplers.assign(samplerRecord_.begin(), samplerRecord_.end());
+    if (!(reuse.same & kSameVertexConstants)) last.vertexConstants.assign(vsConstants_, vsConstants_ + vsFloats);
+    if (!(reuse.same & kSamePixelConstants)) last.pixelConstants.assign(psConstants_, psConstants_ + psFloats);
+    last.valid = true;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void Device::RunDraw(RecordReader& in, const std::uint8_t* base) {
+  RunHistory& last = runLast_;
+  const auto reuse = in.Get<RecordedReuse>();
+  if (!(reuse.same & kSameDraw)) last.draw = in.Get<RecordedDraw>();
+  const RecordedDraw& d = last.draw;
+  auto part = [&](std::uint32_t bit, std::size_t& at, std::size_t bytes) {
+    if (!(reuse.same & bit)) at = static_cast<std::size_t>(in.Take(bytes) - base);
+    return base + at;
+  };
+  const std::uint8_t* attribs = part(kSameAttribs, last.attribs, d.attribCount * sizeof(RecordedAttrib));
+  const std::uint8_t* samplers = part(kSameSamplers, last.samplers, d.samplerCount * sizeof(RecordedSampler));
+  const std::uint8_t* vs = part(kSameVertexConstants, last.vertexConstants, std::size_t(d.vertexConstantCount) * 16);
+  const std::uint8_t* ps = part(kSamePixelConstants, last.pixelConstants, std::size_t(d.pixelConstantCount) * 16);
   const std::uint8_t* indices = in.Take(d.indexBytes);
   const std::uint8_t* vertices = in.Take(d.vertexBytes);
   RunDraw(d, attribs, samplers, vs, ps, indices, vertices);
@@ -565,36 +612,46 @@ RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float 
 
 HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
   if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
-  UINT offset = 16;
-  attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
-  if (fvf_ & D3DFVF_DIFFUSE) {
-    attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-    offset += 4;
-  } else {
-    attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
-  }
-  if (fvf_ & D3DFVF_SPECULAR) {
-    attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-    offset += 4;
-  } else {
-    attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
-  }
-  UINT sets = (fvf_ >> 8) & 0xF;
-  UINT texOffset[2] = {0, 0};
-  for (UINT t = 0; t < sets && t < 8; ++t) {
-    static const UINT kFloats[4] = {2, 3, 4, 1};
-    if (t < 2) texOffset[t] = offset;
-    offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
-  }
-  // The second stage reads the first coordinates when there is only one set.
-  for (GLuint a = 0; a < 2; ++a) {
-    if (sets == 0) {
-      attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
-      continue;
+  // The attributes follow from the vertex format alone.
+  ResolvedAttribs& key = resolvedAttribs_;
+  if (!key.valid || !key.fixedFunction || key.fvf != fvf_) {
+    key.valid = false;
+    attribs_.clear();
+    UINT offset = 16;
+    attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
+    if (fvf_ & D3DFVF_DIFFUSE) {
+      attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+      offset += 4;
+    } else {
+      attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
     }
-    attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
+    if (fvf_ & D3DFVF_SPECULAR) {
+      attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
+      offset += 4;
+    } else {
+      attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
+    }
+    UINT sets = (fvf_ >> 8) & 0xF;
+    UINT texOffset[2] = {0, 0};
+    for (UINT t = 0; t < sets && t < 8; ++t) {
+      static const UINT kFloats[4] = {2, 3, 4, 1};
+      if (t < 2) texOffset[t] = offset;
+      offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
+    }
+    // The second stage reads the first coordinates when there is only one set.
+    for (GLuint a = 0; a < 2; ++a) {
+      if (sets == 0) {
+        attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
+        continue;
+      }
+      attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
+    }
+    key.fixedFunction = true;
+    key.fvf = fvf_;
+    key.vertexBytes = offset;
+    key.valid = true;
   }
-  if (offset > stride) return D3DERR_INVALIDCALL;
+  if (key.vertexBytes > stride) return D3DERR_INVALIDCALL;
 
   d.program = ffProgram_;
   d.fixedFunction = 1;
@@ -631,17 +688,35 @@ HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
 
 HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   if (!declaration_) return D3DERR_INVALIDCALL;
-  for (const auto& input : program_.inputs) {
-    if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
-  }
-  for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
-    ElementFormat fmt = FormatOf(e.Type);
-    if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
+  // The attributes follow from the program, the declaration and the
+  // stride alone, which seldom change between draws.
+  ResolvedAttribs& key = resolvedAttribs_;
+  if (!key.valid || key.fixedFunction || key.program != programVersion_ || key.declaration != declaration_->serial ||
+      key.stride != stride) {
+    key.valid = false;
+    attribs_.clear();
     for (const auto& input : program_.inputs) {
-      if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
-      attribs_.push_back(
-          BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type, fmt.normalised == GL_TRUE, e.Offset));
+      if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
     }
+    for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
+      ElementFormat fmt = FormatOf(e.Type);
+      if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
+      for (const auto& input : program_.inputs) {
+        if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
+        attribs_.push_back(BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type,
+                                        fmt.normalised == GL_TRUE, e.Offset));
+      }
+    }
+    key.stages = 0;
+    // Only the stages the program samples need their textures and states.
+    for (unsigned i = 0; i < 16; ++i) {
+      if (program_.samplers[i] >= 0) key.stages = i + 1;
+    }
+    key.fixedFunction = false;
+    key.program = programVersion_;
+    key.declaration = declaration_->serial;
+    key.stride = stride;
+    key.valid = true;
   }
   d.program = program_.program;
   if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
@@ -663,16 +738,12 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   d.viewport[3] = static_cast<GLint>(viewport_.Height);
   d.depthNear = viewport_.MinZ;
   d.depthFar = viewport_.MaxZ;
-  // Only the stages the program samples need their textures and states.
-  unsigned stages = 0;
-  for (unsigned i = 0; i < 16; ++i) {
-    if (program_.samplers[i] >= 0) stages = i + 1;
-  }
-  ResolveSamplers(stages, true, samplerRecord_);
+  ResolveSamplers(key.stages, true, samplerRecord_);
   return D3D_OK;
 }
 
 HRESULT Device::SetProgram(const ProgramBinding* binding) {
+  ++programVersion_;
   if (!binding || binding->program == 0) {
     haveProgram_ = false;
     program_ = ProgramBinding{};

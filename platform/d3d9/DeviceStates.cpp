@@ -47,7 +47,7 @@ HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** pp) {
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
   CountCall(Call::SetTexture);
   if (Stage >= kD3DSamplerCount) return D3DERR_INVALIDCALL;
-  SetRef(textures_[Stage], pTexture);
+  if (textures_[Stage] != pTexture) SetRef(textures_[Stage], pTexture);
   return D3D_OK;
 }
 

@@ -50,7 +50,12 @@ HRESULT Device::BeginScene() {
 HRESULT Device::EndScene() {
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
-  if (ctx_->MakeCurrent()) ctx_->f.Flush();
+  // Work is recorded and carried out at the present, which flushes it; only
+  // work carried out before then (or the caller's own) is waiting here.
+  if (unflushed_ && ctx_->MakeCurrent()) {
+    ctx_->f.Flush();
+    unflushed_ = false;
+  }
   return D3D_OK;
 }
 
@@ -135,16 +140,16 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       Touch(depth_->Content(), depth_->serial, covers(depth_->width, depth_->height), true);
     }
     RecordWriter w(record_);
-    w.Begin(CommandKind::Clear);
+    w.Begin(CommandKind::Clear, sizeof c + std::size_t(c.rectCount) * sizeof b);
     w.Put(c);
     for (DWORD i = 0; i < n; ++i) {
       if (box(i, b)) w.Bytes(b, sizeof b);
     }
-    w.End();
   } catch (const std::bad_alloc&) {
     // No room to record it: the clear is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
+    unflushed_ = true;
     c.rectCount = 1;
     for (DWORD i = 0; i < n; ++i) {
       if (box(i, b)) RunClear(c, b);

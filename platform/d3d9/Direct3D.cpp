@@ -18,21 +18,25 @@ namespace plat::d3d9 {
 
 namespace {
 
+// The calls of every frame read these, so what they count and check is
+// kept in atomics: a call takes the lock only while a result is armed.
 struct Seams {
   std::mutex mutex;
   std::vector<HRESULT> queued[static_cast<int>(Call::kCount)];
   bool steady[static_cast<int>(Call::kCount)] = {};
   HRESULT steadyResult[static_cast<int>(Call::kCount)] = {};
-  int counts[static_cast<int>(Call::kCount)] = {};
+  // Set while any result is queued or steady (under the lock).
+  std::atomic<bool> armed{false};
+  std::atomic<int> counts[static_cast<int>(Call::kCount)] = {};
   bool exAvailable = true;
   std::function<void(D3DCAPS9&)> capsHook;
   std::function<bool(D3DFORMAT, DWORD, D3DRESOURCETYPE)> formatHook;
   std::vector<CreateAttempt> attempts;
-  bool capture = false;
-  bool pacing = true;
-  int shown = 0;
-  int drawn = 0;
-  int skipped = 0;
+  std::atomic<bool> capture{false};
+  std::atomic<bool> pacing{true};
+  std::atomic<int> shown{0};
+  std::atomic<int> drawn{0};
+  std::atomic<int> skipped{0};
   bool haveCapture = false;
   std::vector<D3DCOLOR> capturePixels;
   UINT captureWidth = 0, captureHeight = 0;
@@ -45,31 +49,47 @@ Seams& S() {
 
 }  // namespace
 
+namespace {
+
+// Whether anything is still armed; called with the lock held.
+void UpdateArmed(Seams& s) {
+  bool any = false;
+  for (int i = 0; i < static_cast<int>(Call::kCount); ++i) any = any || s.steady[i] || !s.queued[i].empty();
+  s.armed.store(any, std::memory_order_release);
+}
+
+}  // namespace
+
 void InjectResult(Call call, HRESULT hr, int times) {
   std::lock_guard<std::mutex> lock(S().mutex);
   for (int i = 0; i < times; ++i) S().queued[static_cast<int>(call)].push_back(hr);
+  UpdateArmed(S());
 }
 
 void InjectSteadyResult(Call call, HRESULT hr) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().steady[static_cast<int>(call)] = true;
   S().steadyResult[static_cast<int>(call)] = hr;
+  UpdateArmed(S());
 }
 
 void ClearInjectedResults() {
   std::lock_guard<std::mutex> lock(S().mutex);
   for (auto& q : S().queued) q.clear();
   for (bool& s : S().steady) s = false;
+  UpdateArmed(S());
 }
 
 HRESULT TakeInjected(Call call, bool& forced) {
+  forced = false;
+  if (!S().armed.load(std::memory_order_acquire)) return S_OK;
   std::lock_guard<std::mutex> lock(S().mutex);
   auto& q = S().queued[static_cast<int>(call)];
-  forced = false;
   if (!q.empty()) {
     HRESULT hr = q.front();
     q.erase(q.begin());
     forced = true;
+    UpdateArmed(S());
     return hr;
   }
   if (S().steady[static_cast<int>(call)]) {
@@ -79,19 +99,12 @@ HRESULT TakeInjected(Call call, bool& forced) {
   return S_OK;
 }
 
-void CountCall(Call call) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  ++S().counts[static_cast<int>(call)];
-}
+void CountCall(Call call) { S().counts[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed); }
 
-int CallCount(Call call) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().counts[static_cast<int>(call)];
-}
+int CallCount(Call call) { return S().counts[static_cast<int>(call)].load(std::memory_order_relaxed); }
 
 void ResetCallCounts() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  for (int& c : S().counts) c = 0;
+  for (auto& c : S().counts) c.store(0, std::memory_order_relaxed);
 }
 
 void SetD3D9ExAvailable(bool available) {
@@ -182,51 +195,27 @@ void ResetTestState() {
   SetPresentPacing(true);
 }
 
-void CountShownFrame() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  ++S().shown;
-}
+void CountShownFrame() { S().shown.fetch_add(1, std::memory_order_relaxed); }
 
-void CountFrame(bool drawn) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  ++(drawn ? S().drawn : S().skipped);
-}
+void CountFrame(bool drawn) { (drawn ? S().drawn : S().skipped).fetch_add(1, std::memory_order_relaxed); }
 
-int DrawnFrames() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().drawn;
-}
+int DrawnFrames() { return S().drawn.load(std::memory_order_relaxed); }
 
-int SkippedFrames() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().skipped;
-}
+int SkippedFrames() { return S().skipped.load(std::memory_order_relaxed); }
 
-int ShownFrames() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().shown;
-}
+int ShownFrames() { return S().shown.load(std::memory_order_relaxed); }
 
-void SetPresentPacing(bool on) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  S().pacing = on;
-}
+void SetPresentPacing(bool on) { S().pacing.store(on, std::memory_order_relaxed); }
 
-bool PacingPresents() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().pacing;
-}
+bool PacingPresents() { return S().pacing.load(std::memory_order_relaxed); }
 
 void CapturePresents(bool on) {
   std::lock_guard<std::mutex> lock(S().mutex);
-  S().capture = on;
+  S().capture.store(on, std::memory_order_relaxed);
   S().haveCapture = false;
 }
 
-bool CapturingPresents() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().capture;
-}
+bool CapturingPresents() { return S().capture.load(std::memory_order_relaxed); }
 
 void StorePresentCapture(std::vector<D3DCOLOR> pixels, UINT width, UINT height) {
   std::lock_guard<std::mutex> lock(S().mutex);

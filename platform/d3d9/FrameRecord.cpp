@@ -17,9 +17,8 @@ void Device::Touch(ContentState& content, std::uint64_t serial, bool whole, bool
       input.serial = serial;
       input.version = content.version;
       RecordWriter w(record_);
-      w.Begin(CommandKind::Input);
+      w.Begin(CommandKind::Input, sizeof input);
       w.Put(input);
-      w.End();
     }
   }
   if (writes) content.version = NextSerial();
@@ -39,6 +38,8 @@ void Device::BeforeRelease(ContentState& content) {
 
 void Device::BeforeOutsideGl() {
   FlushRecord();
+  unflushed_ = true;
+  framebufferBound_ = false;
   // Programs may be deleted or linked again under the same names, or given
   // other constants.
   mustDraw_ = true;
@@ -46,7 +47,7 @@ void Device::BeforeOutsideGl() {
 }
 
 void Device::RecordIncomplete(std::size_t size) {
-  record_.resize(size);
+  record_.Truncate(size);
   FlushRecord();
   recordIncomplete_ = true;
 }
@@ -59,12 +60,13 @@ void Device::FlushRecord() {
 void Device::RunRecord() {
   if (carriedOut_ >= record_.size()) return;
   if (ctx_->MakeCurrent()) {
+    unflushed_ = true;
     RecordReader in(record_.data() + carriedOut_, record_.size() - carriedOut_);
     while (!in.AtEnd()) {
       const auto command = in.Get<RecordedCommand>();
       switch (command.kind) {
         case CommandKind::Clear: RunClear(in); break;
-        case CommandKind::Draw: RunDraw(in); break;
+        case CommandKind::Draw: RunDraw(in, record_.data()); break;
         default: in.Take(command.bytes); break;
       }
     }
@@ -89,13 +91,17 @@ void Device::FinishFrame() {
     RunRecord();
     // The rasteriser starts on the frame while the present waits for its
     // turn.
-    if (ctx_->MakeCurrent()) ctx_->f.Flush();
+    if (ctx_->MakeCurrent()) {
+      ctx_->f.Flush();
+      unflushed_ = false;
+    }
     lastFrameDrew_ = true;
     if (!record_.empty()) CountFrame(true);
   }
   lastRecord_.swap(record_);
   record_.clear();
   carriedOut_ = 0;
+  recordedLast_.valid = false;
   // A record that misses work describes no frame to compare with.
   mustDraw_ = recordIncomplete_;
   recordIncomplete_ = false;

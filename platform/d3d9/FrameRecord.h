@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -35,8 +37,9 @@ enum class CommandKind : std::uint32_t {
   // whole: a `RecordedInput`. Nothing is carried out.
   Input = 1,
   Clear,  // a `RecordedClear`, then `rectCount` rectangles of 4 GLint (x, y, w, h)
-  // A `RecordedDraw`, then its attributes, samplers, vertex then pixel
-  // constants, indices and vertices.
+  // A `RecordedReuse`, then a `RecordedDraw`, its attributes, samplers,
+  // vertex then pixel constants, each left out when it equals the last
+  // draw's in the record, then its indices and vertices.
   Draw,
 };
 
@@ -98,6 +101,21 @@ struct RecordedSampler {
   float border[4];
 };
 
+// Which parts of a draw are the same as the draw recorded before it in the
+// frame, and so left out: the glyphs of a text share all but their
+// vertices and textures.
+enum ReuseBits : std::uint32_t {
+  kSameDraw = 1,
+  kSameAttribs = 2,
+  kSameSamplers = 4,
+  kSameVertexConstants = 8,
+  kSamePixelConstants = 16,
+};
+
+struct RecordedReuse {
+  std::uint32_t same;  // ReuseBits
+};
+
 struct RecordedDraw {
   RecordedTarget target;
   GLuint program;
@@ -128,34 +146,72 @@ struct RecordedDraw {
   float clipFix[4];
 };
 
-// Appends payloads to a record.
+// The bytes of a record. It keeps its storage from frame to frame and
+// grows by doubling, so that recording a frame like the last allocates
+// nothing; running out of memory throws std::bad_alloc.
+class RecordBuffer {
+ public:
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  // Drops the bytes from `size` on.
+  void Truncate(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
+  // Room for `n` more bytes.
+  void Reserve(std::size_t n) {
+    if (capacity_ - size_ >= n) return;
+    std::size_t capacity = capacity_ ? capacity_ : 4096;
+    while (capacity - size_ < n) capacity *= 2;
+    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  // Appends into room reserved before.
+  void Write(const void* p, std::size_t n) {
+    std::memcpy(data_.get() + size_, p, n);
+    size_ += n;
+  }
+  void swap(RecordBuffer& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  bool operator==(const RecordBuffer& other) const {
+    return size_ == other.size_ && (size_ == 0 || std::memcmp(data(), other.data(), size_) == 0);
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Appends one command to a record: Begin reserves the room of its header
+// and its whole payload (or throws std::bad_alloc with nothing written),
+// then the payload is put in that room.
 class RecordWriter {
  public:
-  explicit RecordWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit RecordWriter(RecordBuffer& out) : out_(out) {}
 
-  void Begin(CommandKind kind) {
-    start_ = out_.size();
-    RecordedCommand c{kind, 0};
-    Bytes(&c, sizeof c);
-  }
-  void End() {
-    auto bytes = static_cast<std::uint32_t>(out_.size() - start_ - sizeof(RecordedCommand));
-    std::memcpy(out_.data() + start_ + offsetof(RecordedCommand, bytes), &bytes, sizeof bytes);
+  void Begin(CommandKind kind, std::size_t bytes) {
+    out_.Reserve(sizeof(RecordedCommand) + bytes);
+    RecordedCommand c{kind, static_cast<std::uint32_t>(bytes)};
+    out_.Write(&c, sizeof c);
   }
   template <class T>
   void Put(const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    Bytes(&value, sizeof value);
+    out_.Write(&value, sizeof value);
   }
   void Bytes(const void* data, std::size_t n) {
-    if (n == 0) return;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out_.insert(out_.end(), p, p + n);
+    if (n) out_.Write(data, n);
   }
 
  private:
-  std::vector<std::uint8_t>& out_;
-  std::size_t start_ = 0;
+  RecordBuffer& out_;
 };
 
 // Reads payloads back in order.

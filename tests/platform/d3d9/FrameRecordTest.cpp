@@ -6,8 +6,10 @@
 #include <GL/glcorearb.h>
 #include <SDL.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GfxTestSupport.h"
 #include "D3D9Ext.h"
@@ -341,6 +343,80 @@ TEST_P(FrameRecord, TraceReportsFramesLeftUndone) {
   EXPECT_EQ(trace[2].textures[0], s.target);
 }
 
+// A row of quads that share all but their vertices, as a text's glyphs do,
+// where one late quad differs in one part: the frame is drawn, only that
+// quad changes, and the quads after it keep their own parts.
+TEST_P(FrameRecord, OneLateDrawDifferingInOnePartDrawsTheFrame) {
+  struct Quad {
+    bool otherImage = false;
+    DWORD colourOp = D3DTOP_MODULATE;
+    bool diffuse = true;  // in the vertices, or none (white)
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Quad&)> change;
+    bool readBefore;  // pixels read before the changed quad, mid-frame
+  };
+  const Case cases[] = {
+      {"texture", [](Quad& q) { q.otherImage = true; }, false},
+      {"stage state", [](Quad& q) { q.colourOp = D3DTOP_SELECTARG2; }, false},
+      {"vertex format", [](Quad& q) { q.diffuse = false; }, false},
+      {"texture, after a read", [](Quad& q) { q.otherImage = true; }, true},
+  };
+  constexpr int kQuads = 8, kChanged = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDevice t(GetParam(), 16, 8);
+    IDirect3DDevice9* d = t.device;
+    IDirect3DTexture9* image = Dynamic(d, 0xFFFF0000);
+    IDirect3DTexture9* other = Dynamic(d, 0xFF00FF00);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto frame = [&](bool changed) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      d->BeginScene();
+      for (int i = 0; i < kQuads; ++i) {
+        Quad q;
+        if (changed && i == kChanged) c.change(q);
+        if (c.readBefore && i == kChanged) t.BackBuffer();
+        d->SetTexture(0, q.otherImage ? other : image);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, q.colourOp);
+        const float x0 = float(2 * i), x1 = x0 + 2;
+        if (q.diffuse) {
+          EXPECT_EQ(DrawQuad(d, x0, 0, x1, 8, 0xFF808080), S_OK);
+        } else {
+          struct V {
+            float x, y, z, rhw, u, v;
+          } v[4] = {{x0 - 0.5f, -0.5f, 0, 1, 0, 0},
+                    {x1 - 0.5f, -0.5f, 0, 1, 1, 0},
+                    {x0 - 0.5f, 7.5f, 0, 1, 0, 1},
+                    {x1 - 0.5f, 7.5f, 0, 1, 1, 1}};
+          const WORD idx[6] = {0, 2, 1, 1, 2, 3};
+          d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+          EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(V)), S_OK);
+        }
+      }
+      d->EndScene();
+      EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+      return t.BackBuffer();
+    };
+    const auto base = frame(false);
+    EXPECT_EQ(base[4 * 16 + 2 * kChanged], 0xFF800000u);
+    EXPECT_EQ(frame(false), base);
+    FrameCounts counts;
+    const auto after = frame(true);
+    EXPECT_EQ(counts.drawn(), 1);
+    for (int x = 0; x < 16; ++x) {
+      const bool changed = x / 2 == kChanged;
+      EXPECT_EQ(after[4 * 16 + x] != base[4 * 16 + x], changed) << x;
+    }
+    EXPECT_EQ(frame(true), after);
+    EXPECT_EQ(counts.skipped(), c.readBefore ? 0 : 1);
+    EXPECT_EQ(frame(false), base);
+    other->Release();
+    image->Release();
+  }
+}
+
 // A caller's program: a pixel shader constant that changes draws the frame,
 // one set again to the same value does not.
 TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
@@ -414,6 +490,207 @@ TEST(FrameRecordProgram, ShaderConstantsAreCompared) {
   decl->Release();
   d3d::WithContext(d, [&] {
     reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+  });
+}
+
+// The vertex format decides which vertex sizes a fixed-function draw takes,
+// whatever the draw before it took.
+TEST_P(FrameRecord, VertexTooSmallForTheFormatIsRefused) {
+  TestDevice t(GetParam(), 16, 8);
+  IDirect3DDevice9* d = t.device;
+  const float vertices[4][8] = {};
+  d->SetFVF(kRhwFvf);
+  d->BeginScene();
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(RhwVertex)), S_OK);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(RhwVertex) - 4), D3DERR_INVALIDCALL);
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 24), S_OK);
+  d->SetFVF(kRhwFvf);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, 24), D3DERR_INVALIDCALL);
+  d->EndScene();
+}
+
+// A GL program of the device's context drawing its colour input times
+// pixel constant 28: in_pos and in_col at the given attribute locations.
+GLuint ColourProgram(IDirect3DDevice9* d, GLuint posLocation, GLuint colLocation, GLint& clip, GLint& constants) {
+  GLuint program = 0;
+  EXPECT_TRUE(d3d::WithContext(d, [&] {
+    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
+    auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
+    auto source = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
+    auto compile = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
+    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
+    auto attach = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
+    auto bindAttrib = reinterpret_cast<PFNGLBINDATTRIBLOCATIONPROC>(get("glBindAttribLocation"));
+    auto link = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
+    auto uniform = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
+    std::string vs = std::string("#version 330 core\n") + d3d::kClipFixGlsl +
+                     "in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
+                     "void main() { v_col = in_col; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n";
+    std::string fs =
+        "#version 330 core\nuniform vec4 ps_c[32]; in vec4 v_col; out vec4 o;\n"
+        "void main() { o = v_col * ps_c[28]; }\n";
+    const char* vsSrc = vs.c_str();
+    const char* fsSrc = fs.c_str();
+    GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
+    source(v, 1, &vsSrc, nullptr);
+    source(f, 1, &fsSrc, nullptr);
+    compile(v);
+    compile(f);
+    program = createProgram();
+    attach(program, v);
+    attach(program, f);
+    bindAttrib(program, posLocation, "in_pos");
+    bindAttrib(program, colLocation, "in_col");
+    link(program);
+    clip = uniform(program, "orvo_clip_fix");
+    constants = uniform(program, "ps_c");
+  }));
+  return program;
+}
+
+// A program's binding of in_pos and in_col (swapped: at 1 and 0).
+d3d::ProgramBinding ColourBinding(GLuint program, bool swapped, GLint clip, GLint constants) {
+  d3d::ProgramBinding b;
+  b.program = program;
+  b.inputs = {{D3DDECLUSAGE_POSITION, 0, swapped ? 1 : 0}, {D3DDECLUSAGE_COLOR, 0, swapped ? 0 : 1}};
+  b.clipFix = clip;
+  b.pixelConstants = constants;
+  b.pixelConstantCount = 32;
+  return b;
+}
+
+// A quad of in_pos (clip space) and in_col covering pixel columns x0 to x1
+// of a 16 x 8 target, `stride` bytes a vertex (no colour below 16).
+void DrawColumns(IDirect3DDevice9* d, int x0, int x1, D3DCOLOR colour, UINT stride = 16) {
+  auto cx = [](float x) { return (x - 0.5f) / 8.0f - 1.0f; };
+  const float l = cx(float(x0)), r = cx(float(x1));
+  const float corners[4][2] = {{l, 1.0625f}, {r, 1.0625f}, {l, -0.9375f}, {r, -0.9375f}};
+  std::vector<std::uint8_t> vertices(4 * stride, 0);
+  for (int v = 0; v < 4; ++v) {
+    const float pos[3] = {corners[v][0], corners[v][1], 0};
+    std::memcpy(&vertices[v * stride], pos, sizeof pos);
+    if (stride >= 16) std::memcpy(&vertices[v * stride + 12], &colour, 4);
+  }
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), S_OK);
+}
+
+const D3DVERTEXELEMENT9 kWithColour[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                         {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                         D3DDECL_END()};
+
+// Quads sharing a program's constants, where one late quad sets another
+// value and the next sets it back: only that quad's pixels change, the
+// frame is drawn, and its repeat is not.
+TEST(FrameRecordProgram, ConstantOfOneLateDrawDrawsTheFrame) {
+  TestDevice t(true, 16, 8);
+  IDirect3DDevice9* d = t.device;
+  GLint clip = -1, constants = -1;
+  const GLuint program = ColourProgram(d, 0, 1, clip, constants);
+  ASSERT_GE(constants, 0);
+  const d3d::ProgramBinding binding = ColourBinding(program, false, clip, constants);
+  ASSERT_EQ(d3d::SetShaderProgram(d, &binding), S_OK);
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decl), S_OK);
+  d->SetVertexDeclaration(decl);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const float white[4] = {1, 1, 1, 1}, green[4] = {0, 1, 0, 1};
+  auto frame = [&](bool changed) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    for (int i = 0; i < 4; ++i) {
+      d->SetPixelShaderConstantF(28, changed && i == 2 ? green : white, 1);
+      DrawColumns(d, 4 * i, 4 * i + 4, 0xFFFFFFFF);
+    }
+    d->EndScene();
+    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    const auto px = t.BackBuffer();
+    return std::vector<D3DCOLOR>{px[4 * 16 + 1], px[4 * 16 + 5], px[4 * 16 + 9], px[4 * 16 + 13]};
+  };
+  const std::vector<D3DCOLOR> base(4, 0xFFFFFFFFu);
+  EXPECT_EQ(frame(false), base);
+  EXPECT_EQ(frame(false), base);
+  FrameCounts counts;
+  EXPECT_EQ(frame(true), (std::vector<D3DCOLOR>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFFFFFFFF}));
+  EXPECT_EQ(counts.drawn(), 1);
+  EXPECT_EQ(frame(true)[2], 0xFF00FF00u);
+  EXPECT_EQ(counts.skipped(), 1);
+  EXPECT_EQ(frame(false), base);
+  EXPECT_EQ(counts.drawn(), 2);
+  d3d::SetShaderProgram(d, nullptr);
+  decl->Release();
+  d3d::WithContext(d, [&] {
+    reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+  });
+}
+
+// The attributes of a draw follow its program, declaration and stride
+// when only one of them changes from the draw before, within a frame and
+// from frame to frame.
+TEST(FrameRecordProgram, AttributesFollowProgramDeclarationAndStride) {
+  TestDevice t(true, 16, 8);
+  IDirect3DDevice9* d = t.device;
+  GLint clip[2] = {-1, -1}, constants[2] = {-1, -1};
+  const GLuint programs[2] = {ColourProgram(d, 0, 1, clip[0], constants[0]),
+                              ColourProgram(d, 1, 0, clip[1], constants[1])};
+  const d3d::ProgramBinding bindings[2] = {ColourBinding(programs[0], false, clip[0], constants[0]),
+                                           ColourBinding(programs[1], true, clip[1], constants[1])};
+  const float white[4] = {1, 1, 1, 1};
+  d->SetPixelShaderConstantF(28, white, 1);
+  const D3DVERTEXELEMENT9 positionOnly[] = {
+      {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* decls[2] = {};
+  ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decls[0]), S_OK);
+  ASSERT_EQ(d->CreateVertexDeclaration(positionOnly, &decls[1]), S_OK);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // Columns of 4 pixels, each drawn with a program, a declaration and a
+  // vertex size (the colour right after the position, then padding).
+  struct Column {
+    int program, decl;
+    UINT stride;
+    D3DCOLOR colour, expected;
+  };
+  int bound = -1;
+  auto frame = [&](const std::vector<Column>& columns) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    d->BeginScene();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      if (c.program != bound) {
+        EXPECT_EQ(d3d::SetShaderProgram(d, &bindings[c.program]), S_OK);
+      }
+      bound = c.program;
+      d->SetVertexDeclaration(decls[c.decl]);
+      DrawColumns(d, int(4 * i), int(4 * i + 4), c.colour, c.stride);
+    }
+    d->EndScene();
+    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    const auto px = t.BackBuffer();
+    for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(px[4 * 16 + 4 * i + 1], columns[i].expected) << i;
+  };
+  // Without a colour in the vertices the input reads (0, 0, 0, 1).
+  const std::vector<Column> first = {{0, 0, 16, 0xFFFF0000, 0xFFFF0000},
+                                     {0, 1, 12, 0xFF00FF00, 0xFF000000},
+                                     {0, 0, 20, 0xFF00FF00, 0xFF00FF00},
+                                     {1, 0, 20, 0xFFFFFF00, 0xFFFFFF00}};
+  frame(first);
+  frame({{1, 0, 20, 0xFFFF0000, 0xFFFF0000},
+         {1, 1, 12, 0xFF00FF00, 0xFF000000},
+         {0, 1, 16, 0xFF00FF00, 0xFF000000},
+         {0, 0, 16, 0xFFFFFF00, 0xFFFFFF00}});
+  frame(first);
+  // A vertex too small for the declaration is refused after one that fits.
+  d->SetVertexDeclaration(decls[0]);
+  d->BeginScene();
+  const float fits[4][5] = {};
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, fits, 16), S_OK);
+  EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, fits, 12), D3DERR_INVALIDCALL);
+  d->EndScene();
+  d3d::SetShaderProgram(d, nullptr);
+  for (auto* decl : decls) decl->Release();
+  d3d::WithContext(d, [&] {
+    auto del = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"));
+    for (GLuint p : programs) del(p);
   });
 }
 
