@@ -86,22 +86,8 @@ std::atomic<int> failThreadStarts{0};
 
 }  // namespace
 
-BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount) {
-  if (!cs) return FALSE;
-  // Spinning only pays where the holder runs on another processor.
-  cs->spinCount = std::thread::hardware_concurrency() > 1 ? spinCount : 0;
-  return TRUE;
-}
-
-void EnterCriticalSection(CRITICAL_SECTION* cs) {
-  for (DWORD i = 0; i < cs->spinCount; ++i) {
-    if (cs->mutex.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  cs->mutex.lock();
-}
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD) { return cs ? TRUE : FALSE; }
+void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 

@@ -13,12 +13,9 @@ constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
-// A lock; not re-entrant (the engine never takes one twice). Entering it
-// tries up to the spin count times before sleeping: the engine's locks are
-// held for microseconds, far less than a sleep and a wake-up cost.
+// A lock; not re-entrant (the engine never takes one twice).
 struct CRITICAL_SECTION {
   std::mutex mutex;
-  DWORD spinCount = 0;
 };
 
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount);
