@@ -368,8 +368,13 @@ void ServeCommands() {
         CommandResult = false;
       }
       PendingHandler = nullptr;
-      SetEvent(CommandDoneEvent.get());
       ResetEvent(CommandReadyEvent.get());
+      LeaveCriticalSection(AudioLock.get());
+      // The caller wakes to read the result under the lock: signalled while
+      // the lock was still held, it went back to sleep on the lock at once,
+      // once a frame.
+      SetEvent(CommandDoneEvent.get());
+      continue;
     }
     LeaveCriticalSection(AudioLock.get());
   }
