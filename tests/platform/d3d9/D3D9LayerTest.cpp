@@ -4,6 +4,7 @@
 
 #include "DefaultStateTable.h"
 #include "GfxTestSupport.h"
+#include "TestProgram.h"
 #include "D3D9Ext.h"
 #include "D3DX9.h"
 
@@ -665,40 +666,15 @@ TEST(LayerLifetime, ObjectsOutliveTheirDevice) {
 TEST(LayerProgram, DeclarationConstantsAndClipFix) {
   TestDevice t(true, 16, 8);
   IDirect3DDevice9* d = t.device;
-  GLuint program = 0;
   GLint constants = -1, clip = -1;
-  ASSERT_TRUE(plat::d3d9::WithContext(d, [&] {
-    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
-    auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
-    auto source = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
-    auto compile = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
-    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
-    auto attach = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
-    auto bindAttrib = reinterpret_cast<PFNGLBINDATTRIBLOCATIONPROC>(get("glBindAttribLocation"));
-    auto link = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
-    auto uniform = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
-    std::string vs = std::string("#version 330 core\n") + plat::d3d9::kClipFixGlsl +
-                     "in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
-                     "void main() { v_col = in_col; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n";
-    std::string fs =
-        "#version 330 core\nuniform vec4 ps_c[32]; in vec4 v_col; out vec4 o;\n"
-        "void main() { o = v_col * ps_c[28]; }\n";
-    const char* vsSrc = vs.c_str();
-    const char* fsSrc = fs.c_str();
-    GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
-    source(v, 1, &vsSrc, nullptr);
-    source(f, 1, &fsSrc, nullptr);
-    compile(v);
-    compile(f);
-    program = createProgram();
-    attach(program, v);
-    attach(program, f);
-    bindAttrib(program, 0, "in_pos");
-    bindAttrib(program, 1, "in_col");
-    link(program);
-    constants = uniform(program, "ps_c");
-    clip = uniform(program, "orvo_clip_fix");
-  }));
+  const GLuint program = d3dtest::LinkProgram(
+      d,
+      "in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
+      "void main() { v_col = in_col; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n",
+      "#version 330 core\nuniform vec4 ps_c[32]; in vec4 v_col; out vec4 o;\n"
+      "void main() { o = v_col * ps_c[28]; }\n",
+      {{0, "in_pos"}, {1, "in_col"}}, clip, constants);
+  ASSERT_NE(program, 0u);
   ASSERT_GE(constants, 0);
   ASSERT_GE(clip, 0);
   plat::d3d9::ProgramBinding binding;
