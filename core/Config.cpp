@@ -34,6 +34,13 @@ template <class T, class R>
 void Assign(T& target, const R& read) {
   if (read) target = *read;
 }
+
+// The log line, and the same words for the caller to tell the user.
+bool Refuse(const wchar_t* reason, std::wstring* refusal) {
+  WriteErr(reason);
+  if (refusal) *refusal = reason;
+  return false;
+}
 }  // namespace
 
 std::wstring& GetTitleName() { return SharedText(0); }
@@ -53,10 +60,9 @@ void ResetStartupConfig() {
   for (int i = 0; i < 5; ++i) SharedText(i).clear();
 }
 
-bool ReadStartupConfig(const std::vector<std::string>& lines) {
+bool ReadStartupConfig(const std::vector<std::string>& lines, std::wstring* refusal) {
   if (lines.size() < kConfigValueCount) {
-    WriteErr(L"Txt\\config.txt: fewer than 17 configuration lines");
-    return false;
+    return Refuse(L"Txt\\config.txt: fewer than 17 configuration lines", refusal);
   }
   std::wstring v[kConfigValueCount];
   for (std::size_t i = 0; i < kConfigValueCount; ++i) v[i] = WidenLine(lines[i]);
@@ -81,18 +87,15 @@ bool ReadStartupConfig(const std::vector<std::string>& lines) {
 
   // Each of these later divides by the value or sizes memory from it.
   if (ScreenWidth <= 0 || ScreenHeight <= 0) {
-    WriteErr(L"Txt\\config.txt: the screen size must be positive");
-    return false;
+    return Refuse(L"Txt\\config.txt: the screen size must be positive", refusal);
   }
   // The backlog shows ScreenHeight / FontHeight whole lines; a font taller
   // than the screen leaves it none.
   if (FontHeight == 0 || FontHeight > static_cast<std::uint32_t>(ScreenHeight)) {
-    WriteErr(L"Txt\\config.txt: the font height must be from 1 to the screen height");
-    return false;
+    return Refuse(L"Txt\\config.txt: the font height must be from 1 to the screen height", refusal);
   }
   if (CharsPerLine == 0 || CharsPerLine > 4096) {
-    WriteErr(L"Txt\\config.txt: characters per line must be from 1 to 4096");
-    return false;
+    return Refuse(L"Txt\\config.txt: characters per line must be from 1 to 4096", refusal);
   }
   return true;
 }

@@ -39,8 +39,9 @@ constexpr std::size_t kConfigValueCount = 17;
 // Reads the values by position from the kept lines of Txt\config.txt.
 // False (with one log line) when the file is too short or a value would
 // break the program: a non-positive screen size, a font height of 0 or over
-// the screen height, or a characters-per-line of 0 or over 4096.
-bool ReadStartupConfig(const std::vector<std::string>& lines);
+// the screen height, or a characters-per-line of 0 or over 4096. The log
+// line's text is also left in `refusal` when one is given.
+bool ReadStartupConfig(const std::vector<std::string>& lines, std::wstring* refusal = nullptr);
 
 // Puts every value back to its initial state (for tests).
 void ResetStartupConfig();

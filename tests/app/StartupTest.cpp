@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -151,12 +152,25 @@ TEST(PlayerStartup, FontTallerThanTheScreenEndsWithALogLine) {
   EXPECT_NE(log.find("config.txt: the font height"), std::string::npos) << log;
 }
 
-// Every start-up that fails tells why on standard error, in one line.
+// GoodConfig with the value at `position` replaced.
+std::string ConfigWith(std::size_t position, const std::string& value) {
+  std::string config = GoodConfig();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < position; ++i) start = config.find("\r\n", start) + 2;
+  config.replace(start, config.find("\r\n", start) - start, value);
+  return config;
+}
+
+// Every start-up that fails tells why on standard error, in one line; a
+// refusal the error log tells of is named in the same words in both.
 struct FailureCase {
   const char* name;
   bool txt, res, id;
   std::string config, resId;
   std::string line;
+  bool logged = false;  // the log's last line carries the reason of `line`
+  std::string txtId = "Demo\r\n";
+  bool withConfig = true;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -166,7 +180,9 @@ TEST_P(StartupFailureTest, SaysWhyInOneLine) {
   const FailureCase& c = GetParam();
   TempDir game, home, out;
   if (c.txt) {
-    ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), TxtMembers("Demo\r\n", c.config)));
+    std::vector<PacSourceMember> members = TxtMembers(c.txtId, c.config);
+    if (!c.withConfig) members.erase(members.begin());
+    ASSERT_TRUE(WritePacFile((game.path() / "Txt.pac").string(), members));
   }
   if (c.res) {
     ASSERT_TRUE(WritePacFile((game.path() / "Res.pac").string(), {{"Res\\id.txt", Bytes(c.resId)}}));
@@ -177,7 +193,16 @@ TEST_P(StartupFailureTest, SaysWhyInOneLine) {
   const auto errFile = out.path() / "stderr.txt";
   EXPECT_EQ(RunPlayer(game, home.path(), errFile), 0);
   EXPECT_EQ(TempDir::ReadFile(errFile), c.line + "\n");
+  if (c.logged) {
+    const std::string log = TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt");
+    const std::string reason = c.line.substr(std::string("orvo: ").size());
+    // One line: the date, a blank, the reason.
+    EXPECT_TRUE(log.ends_with(" " + reason + "\r\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  }
 }
+
+const std::string kValueRefused = "orvo: Txt\\config.txt: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StartupFailureTest,
@@ -185,8 +210,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoResPac", true, false, true, GoodConfig(), "Demo\r\n", "orvo: Res.pac cannot be read"},
         FailureCase{"NoTxtPac", false, true, true, GoodConfig(), "Demo\r\n", "orvo: Txt.pac cannot be read"},
         FailureCase{"NoIdPac", true, true, false, GoodConfig(), "Demo\r\n", "orvo: ID.pac cannot be read"},
+        FailureCase{"NoConfiguration", true, true, true, GoodConfig(), "Demo\r\n",
+                    "orvo: Txt\\config.txt in Txt.pac is missing or not a valid configuration", false, "Demo\r\n",
+                    false},
         FailureCase{"ShortConfiguration", true, true, true, "Demo\r\n800\r\n", "Demo\r\n",
-                    "orvo: Txt\\config.txt in Txt.pac is missing or not a valid configuration"},
+                    kValueRefused + "fewer than 17 configuration lines", true},
+        FailureCase{"ConfigurationTooLarge", true, true, true,
+                    GoodConfig() + std::string(64u << 20, ':'), "Demo\r\n",
+                    kValueRefused + "larger than the player accepts (" +
+                        std::to_string(GoodConfig().size() + (64u << 20)) + " bytes)",
+                    true},
+        FailureCase{"ScreenWidthZero", true, true, true, ConfigWith(1, "0"), "Demo\r\n",
+                    kValueRefused + "the screen size must be positive", true},
+        FailureCase{"ScreenWidthNotANumber", true, true, true, ConfigWith(1, "wide"), "Demo\r\n",
+                    kValueRefused + "the screen size must be positive", true},
+        FailureCase{"ScreenHeightNegative", true, true, true, ConfigWith(2, "-600"), "Demo\r\n",
+                    kValueRefused + "the screen size must be positive", true},
+        FailureCase{"FontHeightZero", true, true, true, ConfigWith(3, "0"), "Demo\r\n",
+                    kValueRefused + "the font height must be from 1 to the screen height", true},
+        FailureCase{"FontTallerThanTheScreen", true, true, true, ConfigWith(3, "999"), "Demo\r\n",
+                    kValueRefused + "the font height must be from 1 to the screen height", true},
+        FailureCase{"CharsPerLineZero", true, true, true, ConfigWith(5, "0"), "Demo\r\n",
+                    kValueRefused + "characters per line must be from 1 to 4096", true},
+        FailureCase{"CharsPerLineOver4096", true, true, true, ConfigWith(5, "4097"), "Demo\r\n",
+                    kValueRefused + "characters per line must be from 1 to 4096", true},
+        FailureCase{"NoGameIdLine", true, true, true, GoodConfig(), "Demo\r\n", "orvo: Txt\\id.txt: no game id line",
+                    true, ":only a comment\r\n"},
         FailureCase{"IdsDiffer", true, true, true, GoodConfig(), "Other\r\n",
                     "orvo: the game ids of Txt.pac, Res.pac and ID.pac are missing or differ"}),
     [](const auto& info) { return info.param.name; });
