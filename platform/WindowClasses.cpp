@@ -57,6 +57,15 @@ namespace {
 // Signals end the process as usual instead of becoming quit events nobody
 // reads. Set before anything (the sound engine too) starts SDL.
 const bool g_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+// SDL_VIDEODRIVER set but empty names no driver, yet SDL then ignores the
+// list of drivers we hand it and tries every one it has, and a library of
+// one of them may print its own complaint. Gone before anything reads it,
+// it is unset for SDL, for us and for any program we start.
+const bool g_emptyDriverUnset = [] {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && !*driver && unsetenv("SDL_VIDEODRIVER") == 0;
+}();
 }  // namespace
 
 bool EnsureVideo() {

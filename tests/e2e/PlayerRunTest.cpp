@@ -121,6 +121,10 @@ TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
        {"DISPLAY=" + unserved, QuietLeakChecker()}, unserved},
       {"X11 asked for, no server", {"WAYLAND_DISPLAY"},
        {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11", QuietLeakChecker()}, unserved},
+      // Set but empty is unset: SDL would try every driver it has, and the
+      // Wayland library, finding no runtime folder, says so first.
+      {"SDL_VIDEODRIVER set but empty", {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+       {"SDL_VIDEODRIVER=", QuietLeakChecker()}, "DISPLAY is not set"},
   };
   TempDir home, out;
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@ using Connection = std::unique_ptr<Display, DisplayCloser>;
 
 Connection Open() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && std::strcmp(driver, "x11") != 0) return nullptr;
+  if (driver && *driver && std::strcmp(driver, "x11") != 0) return nullptr;
   if (!std::getenv("DISPLAY")) return nullptr;
   return Connection(XOpenDisplay(nullptr));
 }
