@@ -2,6 +2,7 @@
 // starts, written when quitting is confirmed.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "Config.h"
@@ -107,9 +108,15 @@ void CTitle::ReadSettingsFiles() {
       if (contents.hasRecord) {
         ApplySettings(*this, contents.record);
         // A row that runs out of memory empties the list; the rest is not
-        // tried.
+        // tried, and the user learns why the list is gone.
         for (std::int32_t block : contents.playList) {
-          if (!AddPlayListEntry(*this, block)) break;
+          if (AddPlayListEntry(*this, block)) continue;
+          try {
+            WriteErr(L"Out of memory while the saved play list was rebuilt: the play list is empty");
+          } catch (const std::bad_alloc&) {
+            // The log needs memory too; the start goes on without the line.
+          }
+          break;
         }
       }
     }

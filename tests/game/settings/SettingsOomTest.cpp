@@ -1,6 +1,7 @@
 // Running out of memory while start-up rebuilds the saved play list: the
 // list is emptied as the panel's Clear empties it and the start goes on,
 // as when a row added from the panel runs out.
+#include <algorithm>
 #include <fstream>
 
 #include "FailingNew.h"
@@ -50,6 +51,8 @@ TEST_F(SettingsOutOfMemory, ARowThatRunsOutEmptiesTheList) {
   const long withRows = allocationsOfRead();
   ASSERT_EQ(panel.playList.size(), 3u);
   ASSERT_GT(withRows, withoutRows);
+  // The user learns why the list is gone, in one line.
+  const std::string kEmptied = "Out of memory while the saved play list was rebuilt: the play list is empty\r\n";
   int emptied = 0;
   // The rows lie somewhere in the last allocations of the read, before
   // those of the read-block file.
@@ -60,6 +63,7 @@ TEST_F(SettingsOutOfMemory, ARowThatRunsOutEmptiesTheList) {
     panel.listPlay = true;
     panel.postEffect = 2;
     bool threw = false;
+    const std::size_t logBefore = Log().size();
     allocationsBeforeFailure = n;
     try {
       title->ReadSettingsFiles();
@@ -70,14 +74,19 @@ TEST_F(SettingsOutOfMemory, ARowThatRunsOutEmptiesTheList) {
     // A failure outside the rows (reading the list, the read-block file)
     // is the caller's, as any failure of the scene's start.
     if (threw) continue;
+    const std::string logged = Log().substr(logBefore);
     if (panel.playList.empty()) {
       ++emptied;
+      // The date, a blank, the line; nothing else.
+      EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+      EXPECT_TRUE(logged.ends_with(" " + kEmptied)) << logged;
       EXPECT_EQ(panel.lastAddedBlock, -1);
       EXPECT_FALSE(panel.listPlay);
       EXPECT_EQ(panel.postEffect, 0);
     } else {
       // A failure the text-texture or sprite code took care of.
       EXPECT_EQ(panel.playList.size(), 3u);
+      EXPECT_EQ(logged.find(kEmptied), std::string::npos) << logged;
     }
   }
   EXPECT_GT(emptied, 0);
