@@ -90,7 +90,11 @@ void HoverAndPress(CTitle& t, const PanelContext& context, FloatPoint cursor, DW
     part->quad.GetScreenCorners(c);
     part->state = kControlPressed;
     panel.grabOffset = static_cast<std::int32_t>(cursor.x - c[0]);
-    panel.commands.set(static_cast<std::size_t>(PanelSliderOfPart(i)->bit));
+    const int bit = PanelSliderOfPart(i)->bit;
+    // The desktop's panels may have changed without telling the window;
+    // the drag's range is asked afresh.
+    if (bit == kBitWindowWidth || bit == kBitWindowHeight) plat::RefreshUsableArea();
+    panel.commands.set(static_cast<std::size_t>(bit));
   }
 }
 

@@ -246,4 +246,8 @@ int CurrentCursorId();
 std::uint64_t WindowExposures(HWND hwnd);
 // Whether SetWindowPos last put the window above all others.
 bool WindowTopmost(HWND hwnd);
+// The usable desktop area (SM_CXFULLSCREEN / SM_CYFULLSCREEN) is kept until
+// a window or display event; this has the next question ask the display
+// again, for a change no event tells of (a desktop panel resized).
+void RefreshUsableArea();
 }  // namespace plat

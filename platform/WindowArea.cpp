@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "Window.h"
 #include "WindowArea.h"
 #include "WindowInternal.h"
 
@@ -36,5 +37,7 @@ void ForgetUsableArea() { g_usable.reset(); }
 namespace plat {
 
 std::uint64_t UsableAreaQueries() { return g_queries; }
+
+void RefreshUsableArea() { window_detail::ForgetUsableArea(); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 
 #include "PanelFixture.h"
 #include "PanelSliders.h"
+#include "WindowArea.h"
 
 namespace {
 
@@ -152,6 +153,50 @@ TEST_F(PanelSlider, ClickWithoutMovingKeepsAnIntegerSetting) {
       ASSERT_TRUE(p.commands.none());
       EXPECT_EQ(r.read(), v) << "bit " << r.bit;
     }
+  }
+}
+
+// The usable desktop area is kept between window events; the desktop's
+// panels can change without one, so a window-size drag asks the display
+// once as it starts. A still panel, and the drag of any other slider,
+// never ask.
+TEST_F(PanelSlider, WindowSizeDragAsksForTheUsableAreaOnceAsItStarts) {
+  ASSERT_TRUE(Start(kScript));
+  Open();
+  struct Case {
+    const char* what;
+    std::size_t thumb;
+    int bit;
+    bool asks;
+  };
+  for (const Case& c : {Case{"Contrast", 0, 9, false}, Case{"WindowWidth", 40, kBitWindowWidth, true},
+                        Case{"WindowHeight", 41, kBitWindowHeight, true}}) {
+    SCOPED_TRACE(c.what);
+    const POINT at = PartCentre(c.thumb);
+    PointAt(at);
+    Step();
+    const std::uint64_t still = plat::UsableAreaQueries();
+    for (int n = 0; n < 10; ++n) Step();
+    EXPECT_EQ(plat::UsableAreaQueries(), still) << "a still panel asked";
+    Down(VK_LBUTTON);
+    Step();
+    ASSERT_TRUE(Panel().commands.test(static_cast<std::size_t>(c.bit)));
+    // The grab, then frames of the drag with the button held.
+    Wait(100);
+    Frame();
+    for (int n = 0; n < 10; ++n) Step();
+    EXPECT_EQ(plat::UsableAreaQueries() - still, c.asks ? 1u : 0u);
+    Up(VK_LBUTTON);
+    Step();
+    ASSERT_TRUE(Panel().commands.none());
+    // The release may have resized the window by a pixel; the next case
+    // starts at the virtual size.
+    if (ClientWidth != 800 || ClientHeight != 600) {
+      GetGame().ResizeWindow(800, 600);
+      ClientWidth = Panel().windowWidth = 800;
+      ClientHeight = Panel().windowHeight = 600;
+    }
+    Step();
   }
 }
 
