@@ -92,8 +92,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   ASSERT_GE(t.saveCaptions.size(), 2u);
   ASSERT_TRUE(t.saveCaptions[1] && t.saveCaptions[1]->quad);
   EXPECT_NE(t.saveCaptions[1]->quad->textureName.find(L"【Aoi】And so"), std::wstring::npos);
-  EXPECT_GT(BrightIn(saved, 144, 98, 560, 128), BrightIn(unsaved, 144, 98, 560, 128) + 300)
-      << "the caption is drawn over the slot bar";
+  EXPECT_GT(DifferingPixels(saved, unsaved, 144, 98, 560, 128), 300) << "the caption is drawn over the slot bar";
 
   // Away to the title, and back: the caption is read back from the file.
   ASSERT_TRUE(Press(kBackX, kMenuY, block[L"start"]));

@@ -62,10 +62,11 @@ float BackgroundShare(const Screen& s, const std::string& background, const std:
   return sampled ? static_cast<float>(same) / static_cast<float>(sampled) : 0.0f;
 }
 
-int BrightPixels(const Screen& s, const Rect& r) {
+// Pixels of ink on the message window's pale panel.
+int DarkPixels(const Screen& s, const Rect& r) {
   int n = 0;
   for (int y = r.y0; y < r.y1; ++y) {
-    for (int x = r.x0; x < r.x1; ++x) n += Luma(s.At(x, y)) > 200.0f;
+    for (int x = r.x0; x < r.x1; ++x) n += Luma(s.At(x, y)) < 170.0f;
   }
   return n;
 }
@@ -150,18 +151,18 @@ TEST_F(DemoStory, FirstBlockShowsTheDayTheWindowAndTheText) {
   for (auto [x, y] : {std::pair{40, 40}, {300, 300}, {780, 20}, {100, 380}}) {
     EXPECT_LE(ColourDistance(s.At(x, y), Art("bg01.png").At(x, y)), 8) << x << "," << y;
   }
-  // The window's dark panel covers the light sky.
-  EXPECT_LT(Luma(s.At(760, 440)), 110.0f);
-  EXPECT_GT(Luma(Art("bg01.png").At(760, 440)), 150.0f);
+  // The window's pale, opaque panel covers the sky.
+  EXPECT_GT(Luma(s.At(760, 440)), 235.0f);
+  EXPECT_GT(ColourDistance(s.At(760, 440), Art("bg01.png").At(760, 440)), 30);
 
-  // White text in the window, the speaker's name on the first line, and
-  // nothing bright on the panel outside the text's rows.
-  const Rect name{44, 430, 200, 466};
-  const Rect text{60, 466, 740, 580};
-  EXPECT_GT(BrightPixels(s, name), 60);
-  EXPECT_GT(BrightPixels(s, text), 1500);
-  EXPECT_EQ(BrightPixels(s, Rect{200, 430, 772, 462}), 0);
-  EXPECT_GT(BrightPixels(s, text), BrightPixels(early, text)) << "the whole text shows once it is complete";
+  // Dark text in the window, the speaker's name on the first line, and
+  // nothing dark on the panel outside the text's rows (inside its border).
+  const Rect name{44, 432, 200, 466};
+  const Rect text{60, 466, 740, 576};
+  EXPECT_GT(DarkPixels(s, name), 60);
+  EXPECT_GT(DarkPixels(s, text), 1500);
+  EXPECT_EQ(DarkPixels(s, Rect{200, 432, 760, 462}), 0);
+  EXPECT_GT(DarkPixels(s, text), DarkPixels(early, text)) << "the whole text shows once it is complete";
   EXPECT_EQ(player->Title().messageText.find(L"Aoi"), std::wstring::npos) << "the speaker is split off the text";
 }
 

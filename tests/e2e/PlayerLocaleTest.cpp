@@ -66,16 +66,18 @@ struct Rect {
   int x0, y0, x1, y1;
 };
 // Where the demo's configuration puts the speaker's name and the text.
-constexpr Rect kName{44, 430, 200, 466};
-constexpr Rect kText{60, 466, 740, 580};
+// Both inside the message window's border.
+constexpr Rect kName{44, 432, 200, 466};
+constexpr Rect kText{60, 466, 740, 576};
 
-int BrightPixels(const outsidex11::Picture& p, const Rect& r) {
+// Pixels of ink on the message window's pale panel.
+int InkPixels(const outsidex11::Picture& p, const Rect& r) {
   int n = 0;
   for (int y = r.y0; y < std::min(r.y1, p.height); ++y) {
     for (int x = r.x0; x < std::min(r.x1, p.width); ++x) {
       const std::uint32_t c = p.At(x, y);
       const float luma = 0.299f * float((c >> 16) & 0xFF) + 0.587f * float((c >> 8) & 0xFF) + 0.114f * float(c & 0xFF);
-      n += luma > 200.0f;
+      n += luma < 170.0f;
     }
   }
   return n;
@@ -135,8 +137,8 @@ TEST(PlayerLocale, Cp932GamesShowTheirTextUnderAnInstalledJapaneseLocale) {
       }
       outsidex11::Picture p;
       if (outsidex11::CaptureWindowOf(player.pid, p)) {
-        name = BrightPixels(p, kName);
-        text = BrightPixels(p, kText);
+        name = InkPixels(p, kName);
+        text = InkPixels(p, kText);
         if (name > 60 && text > 600) break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

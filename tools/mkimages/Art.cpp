@@ -227,12 +227,15 @@ void ControlAtlas(Canvas& c) {
 // ---------------------------------------------------------------------------
 // The demo story's pictures.
 
-// Message window: a translucent dark panel with a light border.
+// Message window: an opaque pale paper panel with a dark border. The
+// finished text pulses from its own colour (config.txt) to black and on to
+// that colour's complement; only a light panel under a mid-grey text keeps
+// all three readable, and an opaque one keeps the background out of it.
 void MessageWindow(Canvas& c) {
   const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-  c.Fill(RoundRect(2, 2, w - 2, h - 2, 16), VerticalGradient(2, Argb(0xC8141C2E), h - 2, Argb(0xDC0A0F1A)));
-  c.Fill(Outline(RoundRect(3.5f, 3.5f, w - 3.5f, h - 3.5f, 14.5f), 2.5f), Argb(0xE6BFD0E8));
-  c.Fill(Outline(RoundRect(9, 9, w - 9, h - 9, 10), 1.0f), Argb(0x40BFD0E8));
+  c.Fill(RoundRect(2, 2, w - 2, h - 2, 16), VerticalGradient(2, Rgb(0xFBF9F3), h - 2, Rgb(0xF4F0E6)));
+  c.Fill(Outline(RoundRect(3.5f, 3.5f, w - 3.5f, h - 3.5f, 14.5f), 2.5f), Rgb(0x1C2C48));
+  c.Fill(Outline(RoundRect(9, 9, w - 9, h - 9, 10), 1.0f), Argb(0x401C2C48));
 }
 
 // A choice button with a lettered badge at its left end.

@@ -386,9 +386,11 @@ TEST_F(DrawTest, OptionsPanelDrawsAboveEverythingInItsOrder) {
 }
 
 // The whole picture of a start block: the background's sky at the top, the
-// message text light on the dark message window.
+// message text in the demo's mid grey on the pale message window.
 TEST_F(DrawTest, StartBlockPicture) {
-  ASSERT_TRUE(StartBuilt("{-2 1 0 -1 -1 start 0\n\timg 0 0 bg01.png\n\timg 20 20 window.png\n\tmsg Hello\n}\n"));
+  std::vector<std::string> config = titletest::DemoConfig();
+  config[titletest::kTextColor] = "FF8C7E70";
+  ASSERT_TRUE(StartBuilt("{-2 1 0 -1 -1 start 0\n\timg 0 0 bg01.png\n\timg 20 20 window.png\n\tmsg Hello\n}\n", config));
   // Frames as the game runs them, until the text has appeared and faded in.
   Frames(30, 50);
   std::vector<D3DCOLOR> screen;
@@ -405,21 +407,21 @@ TEST_F(DrawTest, StartBlockPicture) {
   // The sky's top colour, left of the window.
   EXPECT_TRUE(near(Pixel(screen, 5, 5), 0x3E7FD0u, 8)) << std::hex << Pixel(screen, 5, 5);
 
-  auto bright = [](D3DCOLOR c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200; };
   // Text starts at (TextOffsetX, TextOffsetY) = (40, 48), five glyphs of a
-  // 28-pixel font.
-  int lit = 0;
+  // 28-pixel font; the middles of its strokes show the text colour itself.
+  int ink = 0;
   for (int y = 48; y < 48 + 28; ++y)
-    for (int x = 40; x < 40 + 5 * 20; ++x) lit += bright(Pixel(screen, x, y)) ? 1 : 0;
-  EXPECT_GT(lit, 40);
-  // Elsewhere inside its border the window is dark over the sky.
-  int litElsewhere = 0;
+    for (int x = 40; x < 40 + 5 * 20; ++x) ink += near(Pixel(screen, x, y), 0x8C7E70u, 6) ? 1 : 0;
+  EXPECT_GT(ink, 40);
+  // Elsewhere inside its border the window is plain paper, lighter than the
+  // sky it covers.
+  int inkElsewhere = 0;
   for (int y = 100; y < 160; ++y)
-    for (int x = 300; x < 500; ++x) litElsewhere += bright(Pixel(screen, x, y)) ? 1 : 0;
-  EXPECT_EQ(litElsewhere, 0);
+    for (int x = 300; x < 500; ++x) inkElsewhere += near(Pixel(screen, x, y), 0x8C7E70u, 40) ? 1 : 0;
+  EXPECT_EQ(inkElsewhere, 0);
   auto sum = [](D3DCOLOR c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
   const D3DCOLOR sky = Pixel(screen, 5, 130), window = Pixel(screen, 400, 130);
-  EXPECT_LT(sum(window) * 2, sum(sky)) << std::hex << window << " over " << sky;
+  EXPECT_GT(sum(window) * 2, sum(sky) * 3) << std::hex << window << " over " << sky;
 }
 
 }  // namespace

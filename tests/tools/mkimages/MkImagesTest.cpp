@@ -449,7 +449,9 @@ TEST_F(MkimagesOutput, PlainColourIsOpaqueWhiteOverTheScreen) {
 }
 
 // Elements that are not rectangles carry their shape in alpha; full-screen
-// backgrounds are opaque; the message window lets the picture show through.
+// backgrounds are opaque, and so is the message window: the text pulses
+// through black and its colour's complement, and must read on it whatever
+// lies behind.
 TEST_F(MkimagesOutput, ShapesAreCutOutByAlpha) {
   struct Probe {
     const char* name;
@@ -462,7 +464,7 @@ TEST_F(MkimagesOutput, ShapesAreCutOutByAlpha) {
       {"Default/yes1.dds", 0.5f, 0.5f, 255, 255},     {"Default/v1.dds", 0.0f, 0.0f, 0, 60},
       {"Default/b2.dds", 0.99f, 0.0f, 0, 60},         {"Default/auto.dds", 0.0f, 0.0f, 0, 0},
       {"Default/s0.dds", 0.5f, 0.5f, 200, 255},       {"Default/top1.dds", 0.5f, 0.5f, 200, 255},
-      {"window.png", 0.0f, 0.0f, 0, 0},               {"window.png", 0.5f, 0.5f, 120, 235},
+      {"window.png", 0.0f, 0.0f, 0, 0},               {"window.png", 0.5f, 0.5f, 255, 255},
       {"chara01.png", 0.0f, 0.0f, 0, 0},              {"chara01.png", 0.5f, 0.7f, 255, 255},
       {"chara02.png", 0.99f, 0.0f, 0, 0},             {"chara02.png", 0.5f, 0.7f, 255, 255},
       {"choiceA1.png", 0.0f, 0.0f, 0, 0},             {"choiceA1.png", 0.5f, 0.5f, 150, 255},
