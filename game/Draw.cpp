@@ -105,11 +105,7 @@ void CTitle::Draw() {
     }
   }
 
-  if (QuitConfirmShown) {
-    quit.quitDialog.Draw();
-    quit.yesButton.Draw();
-    quit.noButton.Draw();
-  }
+  if (quit.Shown()) quit.Draw();
 
   if (optionsPanelShown) DrawOptionsPanel();
 

@@ -125,7 +125,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
   if (panel.commands.none()) {
     ResetSliderStates(panel, context);
     // The quit dialog above the panel takes the cursor and the button.
-    if (active && !QuitConfirmShown) HoverAndPress(*this, context, cursor, now);
+    if (active && !QuitDialog::Shown()) HoverAndPress(*this, context, cursor, now);
   }
 
   if (panel.commands.any() && now - panel.commandTime >= kCommandPaceMs)

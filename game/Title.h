@@ -151,9 +151,8 @@ class CTitle : public CScene {
   void DrawOptionsPanel();
   void ReadSettingsFiles();
   void WriteSettingsFiles();
+  // One frame of the quit dialog; a Yes that acted keeps the settings.
   void RunQuitDialog(FloatPoint cursor);
-  // The dialog as a new showing finds it: no glide, no press, normal skins.
-  void ResetQuitDialog();
   void DragSettingSlider(FloatPoint cursor);
   // Save and load of the slot named by a button's argument 1; a load that
   // succeeded answers true (the jump rule follows).

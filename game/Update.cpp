@@ -141,8 +141,8 @@ bool Hotkeys(CTitle& t) {
   }
   if (Repeated(t, kKeyBackspace) && Repeated(t, kKeyAlt)) TextureRebuildRequest = true;
   if (Edge(t, kKeyEsc)) {
-    QuitConfirmShown = !QuitConfirmShown;
-    t.ResetQuitDialog();
+    QuitDialog::SetShown(!QuitDialog::Shown());
+    t.quit.Reset();
   }
   return true;
 }
@@ -167,7 +167,7 @@ void DisplayRequests(CTitle& t, FloatPoint& scale) {
 // frame.
 bool PanelAndQuitDialog(CTitle& t, FloatPoint cursor) {
   t.UpdateOptionsPanel(cursor);
-  if (!QuitConfirmShown) return false;
+  if (!QuitDialog::Shown()) return false;
   t.RefreshLayout();
   t.RunQuitDialog(cursor);
   MouseWheelDelta = 0;
