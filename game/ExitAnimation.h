@@ -16,4 +16,11 @@ struct ExitAnimation {
   // the fade is drawn after the image at the last of them.
   std::vector<FloatPoint> layerPoints;
   CFade transitionFade;
+
+  // The animation ended with its block; the snapshot fade and the channel
+  // fades are set up anew when the next one starts.
+  void ResetForBlock() {
+    exitAnimation = false;
+    layerPoints.clear();
+  }
 };
