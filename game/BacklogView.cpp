@@ -23,6 +23,47 @@ constexpr float kIconSize = 16.0f;
 
 }  // namespace
 
+void BacklogView::Init(CDevice* device) {
+  const float W = static_cast<float>(ScreenWidth);
+  const float H = static_cast<float>(ScreenHeight);
+  olderPageButton.Init(kBacklogSkins[kSkinOlderPage].normal, device);
+  olderPageButton.position[0] = W - 54.0f;
+  olderPageButton.position[1] = 0.0f;
+  SetDiffuse(olderPageButton, 0x64FFFFFFu);
+  newerPageButton.Init(kBacklogSkins[kSkinNewerPage].normal, device);
+  newerPageButton.position[0] = W - 36.0f;
+  newerPageButton.position[1] = 0.0f;
+  SetDiffuse(newerPageButton, 0x64FFFFFFu);
+
+  backlogBackground.Init(kBacklogSkins[kSkinBackground].normal, device);
+  SetDiffuse(backlogBackground, 0xAA000000u);
+
+  backlogTrack.Init(kBacklogSkins[kSkinTrack].normal, device);
+  backlogUp.Init(kBacklogSkins[kSkinUp].normal, device);
+  backlogDown.Init(kBacklogSkins[kSkinDown].normal, device);
+  backlogThumb.Init(kBacklogSkins[kSkinThumb].normal, device);
+  backlogTrack.position[0] = W - 16.0f;
+  backlogTrack.position[1] = 16.0f;
+  backlogUp.position[0] = W - 16.0f;
+  backlogUp.position[1] = 0.0f;
+  backlogDown.position[0] = W - 16.0f;
+  backlogDown.position[1] = H - 16.0f;
+}
+
+void BacklogView::SizeQuads() {
+  auto size = [](CQuad& quad, float width, float height) {
+    quad.SetCorners(0.0f, 0.0f, width, height);
+    quad.Update();
+  };
+  size(backlogTrack, 16.0f, 568.0f);
+  size(backlogUp, 16.0f, 16.0f);
+  size(backlogDown, 16.0f, 16.0f);
+  backlogThumb.Update();
+  size(olderPageButton, 16.0f, 16.0f);
+  size(newerPageButton, 16.0f, 16.0f);
+  size(backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
+}
+
 void BacklogView::DropIconPress() {
   voicePressed = false;
   jumpPressed = false;
@@ -34,7 +75,7 @@ void BacklogView::DimPageButtons(std::int32_t newestBacklogPage) {
   SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
 }
 
-void DelayedButton::ShowHover(BacklogView& view, bool hovered) const {
+void ViewButton::ShowHover(BacklogView& view, bool hovered) const {
   if (!(view.*pressed)) ShowSkin(view.*quad, hovered ? Skins().hover : Skins().normal);
 }
 
@@ -207,10 +248,16 @@ bool NewerPage(const ViewFrame& f) {
 
 // ---- The delayed buttons ---------------------------------------------------
 
-struct ButtonRule {
+// The icons: the hover scan offers them.
+struct IconRule {
   DelayedButton button;
-  // The arrows and page buttons: whether there is anywhere to go. Null for
-  // the icons, which the hover scan offers.
+  bool (*act)(const ViewFrame&);
+};
+
+// The arrows and page buttons.
+struct ControlRule {
+  ViewButton button;
+  // Whether there is anywhere to go.
   bool (*canAct)(const ViewFrame&);
   // Held down, an arrow presses again at each repeat of the left button,
   // and takes the repeat before its own test; a page button takes the press
@@ -219,12 +266,16 @@ struct ButtonRule {
   bool (*act)(const ViewFrame&);
 };
 
-// In the order their due presses act.
-enum ButtonRow : int { kVoice, kJump, kUp, kDown, kOlder, kNewer };
+// In the order their due presses act: the icons, then the controls.
+enum IconRow : int { kVoice, kJump };
+enum ControlRow : int { kUp, kDown, kOlder, kNewer };
 
-constexpr ButtonRule kButtons[] = {
-    {{&BacklogView::voicePressed, nullptr, kSkinVoiceIcon}, nullptr, false, ReplayVoice},
-    {{&BacklogView::jumpPressed, nullptr, kSkinJumpIcon}, nullptr, false, JumpBack},
+constexpr IconRule kIcons[] = {
+    {{&BacklogView::voicePressed, kSkinVoiceIcon}, ReplayVoice},
+    {{&BacklogView::jumpPressed, kSkinJumpIcon}, JumpBack},
+};
+
+constexpr ControlRule kControls[] = {
     {{&BacklogView::upPressed, &BacklogView::backlogUp, kSkinUp},
      [](const ViewFrame& f) { return f.Scroll() > 0; },
      true,
@@ -323,16 +374,15 @@ IconHover HoverIcons(const ViewFrame& f) {
 void HoverTrack(const ViewFrame& f) {
   if (!f.Hit(f.v.backlogTrack)) return;
   const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
-  const ButtonRule& up = kButtons[kUp];
-  const ButtonRule& down = kButtons[kDown];
+  const ControlRule& up = kControls[kUp];
+  const ControlRule& down = kControls[kDown];
   if (up.canAct(f)) up.button.ShowHover(f.v, f.interactive && f.cursor.y < thumb.top);
   if (down.canAct(f)) down.button.ShowHover(f.v, f.interactive && f.cursor.y > thumb.bottom);
 }
 
 // A page that cannot scroll keeps its thumb's skin.
 void HoverControls(const ViewFrame& f) {
-  for (const ButtonRule& rule : kButtons) {
-    if (!rule.button.quad) continue;
+  for (const ControlRule& rule : kControls) {
     rule.button.ShowHover(f.v, f.interactive && f.Hit(f.v.*rule.button.quad) && rule.canAct(f));
   }
   HoverTrack(f);
@@ -346,7 +396,10 @@ void HoverControls(const ViewFrame& f) {
 // ---- Presses ---------------------------------------------------------------
 
 bool RunDuePresses(const ViewFrame& f) {
-  for (const ButtonRule& rule : kButtons) {
+  for (const IconRule& rule : kIcons) {
+    if (rule.button.TakeDue(f.v, f.now) && rule.act(f)) return true;
+  }
+  for (const ControlRule& rule : kControls) {
     if (rule.button.TakeDue(f.v, f.now) && rule.act(f)) return true;
   }
   return false;
@@ -359,7 +412,7 @@ void PageByKeys(const ViewFrame& f) {
     f.TurnPage(f.v.viewedBacklogPage + 1);
 }
 
-void PressControl(const ViewFrame& f, const ButtonRule& rule) {
+void PressControl(const ViewFrame& f, const ControlRule& rule) {
   if (!f.Hit(f.v.*rule.button.quad)) return;
   const bool pressed =
       rule.repeats ? f.Left().IsRepeated(f.now) && rule.canAct(f) : rule.canAct(f) && f.Left().IsTriggered();
@@ -374,12 +427,12 @@ void PressIcons(const ViewFrame& f, const IconHover& hover) {
   if (hover.voice >= 0 && f.Left().IsTriggered()) {
     f.v.pressedVoiceIcon = hover.voice;
     f.v.pressedIconPage = f.v.viewedBacklogPage;
-    kButtons[kVoice].button.Press(f.v, *p.voiceIcons[static_cast<std::size_t>(hover.voice)], f.now);
+    kIcons[kVoice].button.Press(f.v, *p.voiceIcons[static_cast<std::size_t>(hover.voice)], f.now);
   }
   if (hover.jump >= 0 && f.Left().IsTriggered()) {
     f.v.pressedJumpIcon = hover.jump;
     f.v.pressedIconPage = f.v.viewedBacklogPage;
-    kButtons[kJump].button.Press(f.v, *p.jumpIcons[static_cast<std::size_t>(hover.jump)], f.now);
+    kIcons[kJump].button.Press(f.v, *p.jumpIcons[static_cast<std::size_t>(hover.jump)], f.now);
   }
 }
 
@@ -388,8 +441,8 @@ void PressIcons(const ViewFrame& f, const IconHover& hover) {
 void PressTrack(const ViewFrame& f) {
   if (!f.Hit(f.v.backlogTrack) || !f.Left().IsRepeated(f.now)) return;
   const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
-  if (f.cursor.y < thumb.top && kButtons[kUp].canAct(f)) kButtons[kUp].button.Press(f.v, f.now);
-  if (f.cursor.y > thumb.bottom && kButtons[kDown].canAct(f)) kButtons[kDown].button.Press(f.v, f.now);
+  if (f.cursor.y < thumb.top && kControls[kUp].canAct(f)) kControls[kUp].button.Press(f.v, f.now);
+  if (f.cursor.y > thumb.bottom && kControls[kDown].canAct(f)) kControls[kDown].button.Press(f.v, f.now);
   if (f.CanScroll() && f.Hit(f.v.backlogThumb)) {
     f.v.backlogThumbDrag = true;
     f.v.dragAnchor = f.cursor;
@@ -400,12 +453,12 @@ void PressTrack(const ViewFrame& f) {
 
 void TakePresses(const ViewFrame& f, const IconHover& hover) {
   if (!f.interactive) return;
-  PressControl(f, kButtons[kUp]);
-  PressControl(f, kButtons[kDown]);
+  PressControl(f, kControls[kUp]);
+  PressControl(f, kControls[kDown]);
   PressIcons(f, hover);
   PressTrack(f);
-  PressControl(f, kButtons[kOlder]);
-  PressControl(f, kButtons[kNewer]);
+  PressControl(f, kControls[kOlder]);
+  PressControl(f, kControls[kNewer]);
 }
 
 // ---- Thumb drag ------------------------------------------------------------
