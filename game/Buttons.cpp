@@ -20,9 +20,7 @@ constexpr float kByteToUnit = 0.003921569f;
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
-  if (optionsPanel.clickLatch || messageWindow.windowHidden || backlogView.backlogOpen || messageWindow.messageWindowDrag ||
-      buttons.clickPending || exitAnim.exitAnimation)
-    return;
+  if (optionsPanel.clickLatch || !StoryTakesInput() || buttons.clickPending || exitAnim.exitAnimation) return;
   if (!IsBlockIndex(currentBlock)) return;
   buttons.buttonHovered = false;
   ScriptBlock& b = Current();

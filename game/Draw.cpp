@@ -29,7 +29,7 @@ void CTitle::Draw() {
   if (IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     const int windowIndex = WindowImageIndex();
-    const bool cutAtWindow = messageWindow.windowHidden || backlogView.backlogOpen;
+    const bool cutAtWindow = StoryCovered();
 
     for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
       CQuad* quad = b.imageQuads[i].get();
@@ -53,7 +53,7 @@ void CTitle::Draw() {
         if (visible && cutAtWindow && isWindow) break;
       } else if (condition == kConditionHoverAnchor) {
         visible = false;
-        if (IsActive() && !messageWindow.windowHidden && !backlogView.backlogOpen && !messageWindow.messageWindowDrag) {
+        if (IsActive() && StoryTakesInput()) {
           const int anchor = FirstImageShowing(b, cmd->conditionRef);
           if (anchor >= 0) {
             const auto a = static_cast<std::size_t>(anchor);
@@ -67,7 +67,7 @@ void CTitle::Draw() {
 
       if (exitAnim.exitAnimation && atLayer) exitAnim.transitionFade.quad.Draw();
 
-      if (isWindow && !messageWindow.windowHidden && !backlogView.backlogOpen && !b.messages.empty()) {
+      if (isWindow && !StoryCovered() && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
           if (font) font->Draw();
         }
@@ -107,7 +107,7 @@ void CTitle::Draw() {
 
   if (quit.Shown()) quit.Draw();
 
-  if (optionsPanelShown) DrawOptionsPanel();
+  if (optionsPanel.shown) DrawOptionsPanel();
 
   // The panel's audio sliders reach every sound within a frame, whether or
   // not the panel is open.

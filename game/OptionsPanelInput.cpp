@@ -29,8 +29,8 @@ const std::bitset<kPanelCommandBits>& ButtonBits() {
 
 void Toggle(CTitle& t) {
   OptionsPanel& panel = t.optionsPanel;
-  t.optionsPanelShown = !t.optionsPanelShown;
-  if (t.optionsPanelShown) return;
+  panel.shown = !panel.shown;
+  if (panel.shown) return;
   panel.clickLatch = false;
   // A held slider would otherwise write wherever the cursor happens to be
   // when the panel is opened again.
@@ -117,7 +117,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
       now - panel.commandTime >= kCommandPaceMs)
     panel.clickLatch = false;
 
-  if (!optionsPanelShown || messageWindow.messageWindowDrag) return;
+  if (!panel.shown || messageWindow.messageWindowDrag) return;
 
   const PanelContext context = MakePanelContext(*this);
   ApplyPanelEnabling(panel, context);

@@ -179,6 +179,13 @@ class CTitle : public CScene {
   bool ReadConditionMet(const ScriptBlock& block, std::size_t i) const;
   // Skip mode and auto mode both off.
   void ModesOff() { modes.Off(); }
+  // The hidden-window view or the backlog view stands in front of the
+  // story: the message window and what it carries are not drawn.
+  bool StoryCovered() const { return messageWindow.windowHidden || backlogView.backlogOpen; }
+  // The story's own controls (its buttons, hover anchors, window keys and
+  // advance) have the cursor and the keys: nothing covers the story and the
+  // message window is not being dragged.
+  bool StoryTakesInput() const { return !StoryCovered() && !messageWindow.messageWindowDrag; }
   ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
   const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
   // Index in the current block's images of the first quad showing the
@@ -222,7 +229,6 @@ class CTitle : public CScene {
   BacklogView backlogView;
   Modes modes;
   ExitAnimation exitAnim;
-  bool optionsPanelShown = false;
   BlockButtons buttons;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
   MessageWindow messageWindow;

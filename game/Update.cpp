@@ -222,20 +222,20 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (!HasMessages(t) || t.exitAnim.exitAnimation) return;
   MessageWindow& w = t.messageWindow;
-  if (!t.backlogView.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
+  if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
       w.windowHidden = true;
       t.modes.skipMode = false;
     }
   }
-  if (!w.windowHidden && !t.backlogView.backlogOpen && !w.messageWindowDrag && CTitle::IsActive()) {
+  if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
       t.backlogView.backlogOpen = true;
       t.modes.skipMode = false;
     }
   }
-  if (t.backlogView.backlogOpen || w.windowHidden) return;
+  if (t.StoryCovered()) return;
   ArrowKeyMove(t, scale);
   MiddleButtonDrag(t, cursor);
 }
@@ -308,7 +308,7 @@ void PressButton(CTitle& t) {
 
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
-  if (t.backlogView.backlogOpen || t.messageWindow.windowHidden || t.messageWindow.messageWindowDrag) return true;
+  if (!t.StoryTakesInput()) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
     t.AdvanceToNextBlock(cursor);

@@ -294,7 +294,7 @@ TEST_F(DrawTest, QuitDialogAndSaveCaptionsDraw) {
 TEST_F(DrawTest, EveryDrawHandsTheEffectParametersToTheSounds) {
   ASSERT_TRUE(StartBuilt(kLayered));
   RecordSounds();
-  title->optionsPanelShown = false;
+  title->optionsPanel.shown = false;
   DrawTraced();
   DrawTraced();
   EXPECT_EQ(std::count(soundLog.begin(), soundLog.end(), "SetAllSoundParams "), 2) << soundLog.size();
@@ -324,7 +324,7 @@ TEST_F(DrawTest, PlayListShowsAtMostTenRowsFromTheScroll) {
     entry->label.quad->Update();
     panel.playList.push_back(std::move(entry));
   }
-  title->optionsPanelShown = true;
+  title->optionsPanel.shown = true;
   struct Case {
     int scroll;
     int first;
@@ -374,7 +374,7 @@ TEST_F(DrawTest, OptionsPanelDrawsAboveEverythingInItsOrder) {
     panel.sliderParts.back()->quad.Init(L"DefaultGUI", device);
     put(panel.sliderParts.back()->quad, x);
   }
-  title->optionsPanelShown = true;
+  title->optionsPanel.shown = true;
   QuitConfirmShown = true;
   const std::vector<drawtest::DrawRecord> trace = DrawTraced();
   QuitConfirmShown = false;

@@ -53,6 +53,31 @@ TEST_F(FrameTest, OnePressOnNoButtonEndsSkipModeThenAutoModeThenAdvances) {
   EXPECT_EQ(title->currentBlock, 1);
 }
 
+// The hidden-window view and the backlog view cover the story; those and a
+// message-window drag take the story's click away.
+TEST_F(FrameTest, AClickAdvancesOnlyWhileTheStoryTakesTheInput) {
+  struct Case {
+    bool hidden, backlog, drag;
+    bool covered, takesInput;
+  };
+  const Case cases[] = {
+      {false, false, false, false, true}, {true, false, false, true, false}, {false, true, false, true, false},
+      {false, false, true, false, false}, {true, true, false, true, false},  {true, false, true, true, false},
+      {false, true, true, true, false},   {true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << ", backlog " << c.backlog << ", drag " << c.drag);
+    ASSERT_TRUE(Start(Block(Header("-1", 0, "start")) + PlainBlocks(1, 2)));
+    title->messageWindow.windowHidden = c.hidden;
+    title->backlogView.backlogOpen = c.backlog;
+    title->messageWindow.messageWindowDrag = c.drag;
+    EXPECT_EQ(title->StoryCovered(), c.covered);
+    EXPECT_EQ(title->StoryTakesInput(), c.takesInput);
+    Tap(VK_LBUTTON);
+    EXPECT_EQ(title->currentBlock, c.takesInput ? 1 : 0);
+  }
+}
+
 TEST_F(FrameTest, HeldCtrlAdvancesAtOnceAndThenEvery100Ms) {
   ASSERT_TRUE(Start(Block(Header("-1", 1, "start"), {"msg Not read yet"}) + PlainBlocks(1, 8)));
   Down(VK_CONTROL);
