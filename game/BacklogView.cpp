@@ -70,8 +70,8 @@ void BacklogView::DropIconPress() {
   pressedIconPage = -1;
 }
 
-void BacklogView::DimPageButtons(std::int32_t newestBacklogPage) {
-  SetDiffuse(newerPageButton, viewedBacklogPage < newestBacklogPage ? kWhite : kDimmed);
+void BacklogView::DimPageButtons(std::int32_t newestPage) {
+  SetDiffuse(newerPageButton, viewedBacklogPage < newestPage ? kWhite : kDimmed);
   SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
 }
 
@@ -105,19 +105,19 @@ struct ViewFrame {
   bool interactive;
   DWORD now;
 
-  BacklogPage& Page() const { return *t.ViewedBacklogPage(); }
+  BacklogPage& Page() const { return *t.backlog.ViewedPage(); }
   std::int32_t& Scroll() const { return Page().scroll; }
   std::int64_t Limit() const { return backlog::ScrollLimit(Page().lines.size(), perScreen); }
   bool CanScroll() const { return Scroll() > 0 || Scroll() < Limit(); }
   bool Hit(const CQuad& q) const { return CursorInside(q, cursor); }
   CKey& Left() const { return t.keys[kKeyLeft]; }
   void Relayout() const {
-    t.LayoutBacklogLines();
-    t.UpdateBacklogThumb();
+    t.backlog.LayoutLines();
+    t.backlog.UpdateThumb();
   }
   // Moving to another page forgets an icon press made on this one.
   void TurnPage(std::int32_t to) const {
-    to = std::clamp(to, 0, t.newestBacklogPage);
+    to = std::clamp(to, 0, t.backlog.newestPage);
     if (to != v.viewedBacklogPage) v.DropIconPress();
     v.viewedBacklogPage = to;
     Relayout();
@@ -289,7 +289,7 @@ constexpr ControlRule kControls[] = {
      false,
      OlderPage},
     {{&BacklogView::newerPressed, &BacklogView::newerPageButton, kSkinNewerPage},
-     [](const ViewFrame& f) { return f.v.viewedBacklogPage < f.t.newestBacklogPage; },
+     [](const ViewFrame& f) { return f.v.viewedBacklogPage < f.t.backlog.newestPage; },
      false,
      NewerPage},
 };
@@ -389,7 +389,7 @@ void HoverControls(const ViewFrame& f) {
   if (f.CanScroll()) {
     const BacklogSkins& skins = kBacklogSkins[kSkinThumb];
     ShowSkin(f.v.backlogThumb, f.interactive && f.Hit(f.v.backlogThumb) ? skins.hover : skins.normal);
-    f.t.UpdateBacklogThumb();
+    f.t.backlog.UpdateThumb();
   }
 }
 
@@ -408,7 +408,7 @@ bool RunDuePresses(const ViewFrame& f) {
 void PageByKeys(const ViewFrame& f) {
   if (f.active && f.t.keys[kKeyArrowLeft].IsTriggered() && f.v.viewedBacklogPage > 0)
     f.TurnPage(f.v.viewedBacklogPage - 1);
-  if (f.active && f.t.keys[kKeyArrowRight].IsTriggered() && f.v.viewedBacklogPage < f.t.newestBacklogPage)
+  if (f.active && f.t.keys[kKeyArrowRight].IsTriggered() && f.v.viewedBacklogPage < f.t.backlog.newestPage)
     f.TurnPage(f.v.viewedBacklogPage + 1);
 }
 
@@ -501,8 +501,8 @@ void DragThumb(const ViewFrame& f) {
   }
   const auto d = static_cast<std::int32_t>(std::trunc(f.v.dragAnchor.y - f.cursor.y));
   ShowSkin(f.v.backlogThumb, kBacklogSkins[kSkinThumb].pressed);
-  f.t.UpdateBacklogThumb();
-  f.t.UpdateViewedBacklogPage();
+  f.t.backlog.UpdateThumb();
+  f.t.backlog.UpdateViewedPage();
   if (d < 0) {
     FollowDown(f);
   } else if (d > 0) {
@@ -538,21 +538,21 @@ void CloseOrScroll(const ViewFrame& f) {
 }  // namespace
 
 void CTitle::UpdateBacklog(FloatPoint cursor) {
-  if (keys.size() < kKeyCount || !ViewedBacklogPage()) return;
+  if (keys.size() < kKeyCount || !backlog.ViewedPage()) return;
   const std::int32_t perScreen = backlog::LinesPerScreen(ScreenHeight, FontHeight);
   const bool active = IsActive();
   const bool interactive = active && !optionsPanel.clickLatch;
-  const ViewFrame f{*this, backlogView, cursor, perScreen, active, interactive, timeGetTime()};
+  const ViewFrame f{*this, backlog.view, cursor, perScreen, active, interactive, timeGetTime()};
 
-  backlogView.DimPageButtons(newestBacklogPage);
-  if (!backlogView.backlogThumbDrag) {
+  backlog.view.DimPageButtons(backlog.newestPage);
+  if (!backlog.view.backlogThumbDrag) {
     const IconHover hover = HoverIcons(f);
     HoverControls(f);
     if (RunDuePresses(f)) return;  // a jump left the block
     PageByKeys(f);
     TakePresses(f, hover);
   }
-  if (backlogView.backlogThumbDrag) DragThumb(f);
+  if (backlog.view.backlogThumbDrag) DragThumb(f);
   if (active) CloseOrScroll(f);
   RefreshPageQuads(f.Page());
 }

@@ -85,7 +85,7 @@ struct BacklogView {
   // belongs to the page it was made on.
   void DropIconPress();
   // White where there is a page to turn to, dimmed at either end.
-  void DimPageButtons(std::int32_t newestBacklogPage);
+  void DimPageButtons(std::int32_t newestPage);
 };
 
 // A control of the view whose press shows the pressed skin at once and acts

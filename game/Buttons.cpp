@@ -116,7 +116,7 @@ void SwitchDisplayMode(CTitle& t, std::int32_t cmd) {
 }
 
 void ToggleBacklog(CTitle& t, FloatPoint cursor) {
-  t.backlogView.backlogOpen = !t.backlogView.backlogOpen;
+  t.backlog.view.backlogOpen = !t.backlog.view.backlogOpen;
   t.modes.skipMode = false;
   t.UpdateBacklog(cursor);
 }

@@ -81,7 +81,7 @@ void CTitle::Draw() {
     if (caption) DrawFont(*caption);
   }
 
-  if (backlogView.backlogOpen) DrawBacklog();
+  if (backlog.view.backlogOpen) backlog.Draw();
 
   if (exitAnim.exitAnimation && IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();

@@ -45,12 +45,12 @@ bool CTitle::Init() {
 
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
-    backlogPages.emplace_back();
+    backlog.pages.emplace_back();
     exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
 
     quit.Init(device);
 
-    backlogView.Init(device);
+    backlog.view.Init(device);
     modeIndicator.Init(L"Default\\auto.dds", device);
 
     nameBox.Create(L"", device);

@@ -203,7 +203,7 @@ void CTitle::RefreshLayout() {
   StepGroupMoves(b);
   PlaceBlockImages(b, optionsPanel, off);
   RefreshSaveCaptions(*this);
-  backlogView.SizeQuads();
+  backlog.view.SizeQuads();
   LayoutMessageText(b, optionsPanel, off);
   StepFade(exitAnim.transitionFade);
   StepOverlays(*this, b);

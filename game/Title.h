@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BacklogPage.h"
-#include "BacklogView.h"
+#include "Backlog.h"
 #include "BlockSliders.h"
 #include "BlockButtons.h"
 #include "ExitAnimation.h"
@@ -138,14 +137,7 @@ class CTitle : public CScene {
   // ---- Backlog, options panel, settings, save slots ----------------------
   void AddToBacklog(std::int32_t block);
   void ResetBacklog();
-  void LayoutBacklogLines();
-  void UpdateBacklogThumb();
   void UpdateBacklog(FloatPoint cursor);
-  void DrawBacklog();
-  // Update of every line quad, voice icon and jump icon of the viewed page.
-  void UpdateViewedBacklogPage();
-  // The page the backlog view shows; null only before Init.
-  BacklogPage* ViewedBacklogPage();
   void BuildOptionsPanel();
   void UpdateOptionsPanel(FloatPoint cursor);
   void DrawOptionsPanel();
@@ -181,7 +173,7 @@ class CTitle : public CScene {
   void ModesOff() { modes.Off(); }
   // The hidden-window view or the backlog view stands in front of the
   // story: the message window and what it carries are not drawn.
-  bool StoryCovered() const { return messageWindow.windowHidden || backlogView.backlogOpen; }
+  bool StoryCovered() const { return messageWindow.windowHidden || backlog.view.backlogOpen; }
   // The story's own controls (its buttons, hover anchors, window keys and
   // advance) have the cursor and the keys: nothing covers the story and the
   // message window is not being dragged.
@@ -225,8 +217,7 @@ class CTitle : public CScene {
   std::int32_t previousBlock = -1;
   std::int32_t replayReturnBlock = -1;
   BlockSliders blockSliders;
-  std::int32_t newestBacklogPage = 0;
-  BacklogView backlogView;
+  Backlog backlog;
   Modes modes;
   ExitAnimation exitAnim;
   BlockButtons buttons;
@@ -250,7 +241,6 @@ class CTitle : public CScene {
   CQuad modeIndicator;
   QuitDialog quit;
   TextPulse pulse;
-  std::vector<BacklogPage> backlogPages;
   CFont nameBox;
   OptionsPanel optionsPanel;
 

@@ -231,7 +231,7 @@ void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
-      t.backlogView.backlogOpen = true;
+      t.backlog.view.backlogOpen = true;
       t.modes.skipMode = false;
     }
   }
@@ -284,7 +284,7 @@ void FunctionKeys(CTitle& t) {
 // the button skins and the layout.
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.blockSliders.sliderGrabbed) t.DragSettingSlider(cursor);
-  if (t.backlogView.backlogOpen) t.UpdateBacklog(cursor);
+  if (t.backlog.view.backlogOpen) t.UpdateBacklog(cursor);
   if (t.messageWindow.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
@@ -391,7 +391,7 @@ void ToggleDisplayMode(CTitle& t) {
   t.windowed = game.device.presentParams.Windowed != FALSE;
   ClientWidth = static_cast<int>(game.device.presentParams.BackBufferWidth);
   ClientHeight = static_cast<int>(game.device.presentParams.BackBufferHeight);
-  t.UpdateViewedBacklogPage();
+  t.backlog.UpdateViewedPage();
   t.RefreshLayout();
   CTitle::ShowSystemCursor(IDC_ARROW);
 }

@@ -69,7 +69,7 @@ TEST_F(FrameTest, AClickAdvancesOnlyWhileTheStoryTakesTheInput) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << ", backlog " << c.backlog << ", drag " << c.drag);
     ASSERT_TRUE(Start(Block(Header("-1", 0, "start")) + PlainBlocks(1, 2)));
     title->messageWindow.windowHidden = c.hidden;
-    title->backlogView.backlogOpen = c.backlog;
+    title->backlog.view.backlogOpen = c.backlog;
     title->messageWindow.messageWindowDrag = c.drag;
     EXPECT_EQ(title->StoryCovered(), c.covered);
     EXPECT_EQ(title->StoryTakesInput(), c.takesInput);
@@ -167,7 +167,7 @@ TEST_F(FrameTest, WhileTheQuitDialogShowsNothingElseRuns) {
   Step();
   Up(VK_CONTROL);
   EXPECT_EQ(MouseWheelDelta, 0);
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 0);
   Tap(VK_ESCAPE);
   EXPECT_FALSE(QuitConfirmShown);
@@ -294,17 +294,17 @@ TEST_F(FrameTest, WheelUpAndPageUpOpenTheBacklogOnlyInABlockWithText) {
   title->modes.skipMode = true;
   MouseWheelDelta = 120;
   Step();
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   EXPECT_FALSE(title->modes.skipMode);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
   Tap(VK_PRIOR);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"))));
   Tap(VK_PRIOR);
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
 }
 
 TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {
