@@ -39,12 +39,7 @@ void CTitle::Draw() {
 
       // The snapshot of the next picture lies right above the image that
       // marks its last layer.
-      bool atLayer = false;
-      if (exitAnim.exitAnimation && !exitAnim.layerPoints.empty()) {
-        float c[8];
-        quad->GetScreenCorners(c);
-        atLayer = c[0] == exitAnim.layerPoints.back().x && c[1] == exitAnim.layerPoints.back().y;
-      }
+      const bool atLayer = exitAnim.FadeAbove(*quad);
 
       const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
       bool visible = true;

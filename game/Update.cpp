@@ -19,9 +19,6 @@
 namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr float kZoomStep = 0.25f;
-constexpr float kZoomMax = 8.0f;
-constexpr float kZoomMin = 1.0f;
 constexpr float kWindowStep = 16.0f;
 constexpr DWORD kClickDelayMs = 100;
 
@@ -187,8 +184,7 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
       over = true;
       t.optionsPanel.middleButtonGuard = timeGetTime();
       if (Edge(t, kKeyMiddle)) {
-        w.messageWindowDrag = true;
-        w.dragAnchor = cursor;
+        w.BeginDrag(cursor);
         break;
       }
     }
@@ -196,8 +192,7 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
   }
   if (w.messageWindowDrag && Edge(t, kKeyMiddle)) {
     CTitle::ShowSystemCursor(IDC_ARROW);
-    w.messageWindowDrag = false;
-    w.windowOffset = w.windowOffsetLive;
+    w.EndDrag();
   }
 }
 
@@ -214,7 +209,7 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
   } else if (Repeated(t, kKeyArrowRight)) {
     step.x = kWindowStep;
   }
-  if (PlaceWindowImage(t, step, scale)) w.windowOffset = w.windowOffsetLive;
+  if (PlaceWindowImage(t, step, scale)) w.CommitOffset();
 }
 
 // Hiding the message window, opening the backlog, moving and dragging the
@@ -246,18 +241,11 @@ void HiddenWindowView(CTitle& t) {
   MessageWindow& w = t.messageWindow;
   if (!w.windowHidden) return;
   if (CTitle::IsActive()) {
-    if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) {
-      if (w.zoom < kZoomMax) w.zoom = std::min(w.zoom + kZoomStep, kZoomMax);
-    }
-    if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) {
-      if (w.zoom > kZoomMin) w.zoom = std::max(w.zoom - kZoomStep, kZoomMin);
-    }
+    if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) w.ZoomIn();
+    if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) w.ZoomOut();
   }
   if (Edge(t, kKeyRight) || Edge(t, kKeySpace)) {
-    if (CTitle::IsActive()) {
-      w.zoom = kZoomMin;
-      w.windowHidden = false;
-    }
+    if (CTitle::IsActive()) w.Show();
     ResetZoomMatrices(t);
   }
   MouseWheelDelta = 0;
