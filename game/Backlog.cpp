@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Backlog.h"
 #include "BacklogGeometry.h"
 #include "Config.h"
 #include "Overlays.h"
@@ -37,10 +38,10 @@ void DrawLine(const std::shared_ptr<CFont>& line) {
 
 }  // namespace
 
-BacklogPage* CTitle::ViewedBacklogPage() {
-  const std::int32_t viewed = backlogView.viewedBacklogPage;
-  if (viewed < 0 || static_cast<std::size_t>(viewed) >= backlogPages.size()) return nullptr;
-  return &backlogPages[static_cast<std::size_t>(viewed)];
+BacklogPage* Backlog::ViewedPage() {
+  const std::int32_t viewed = view.viewedBacklogPage;
+  if (viewed < 0 || static_cast<std::size_t>(viewed) >= pages.size()) return nullptr;
+  return &pages[static_cast<std::size_t>(viewed)];
 }
 
 void CTitle::AddToBacklog(std::int32_t b) {
@@ -48,19 +49,20 @@ void CTitle::AddToBacklog(std::int32_t b) {
   const ScriptBlock& block = blocks[static_cast<std::size_t>(b)];
   if (block.messages.empty()) return;
   try {
-    if (backlogPages.empty()) {
-      backlogPages.emplace_back();
-      newestBacklogPage = 0;
+    if (backlog.pages.empty()) {
+      backlog.pages.emplace_back();
+      backlog.newestPage = 0;
     }
-    newestBacklogPage = std::clamp<std::int32_t>(newestBacklogPage, 0, static_cast<std::int32_t>(backlogPages.size()) - 1);
-    if (backlog::PageFull(backlogPages[static_cast<std::size_t>(newestBacklogPage)].jumpIconBlock.size(),
+    backlog.newestPage =
+        std::clamp<std::int32_t>(backlog.newestPage, 0, static_cast<std::int32_t>(backlog.pages.size()) - 1);
+    if (backlog::PageFull(backlog.pages[static_cast<std::size_t>(backlog.newestPage)].jumpIconBlock.size(),
                           BacklogPageBlocks)) {
-      backlogPages.emplace_back();
-      ++newestBacklogPage;
+      backlog.pages.emplace_back();
+      ++backlog.newestPage;
     }
-    if (backlogView.viewedBacklogPage != newestBacklogPage) backlogView.DropIconPress();
-    backlogView.viewedBacklogPage = newestBacklogPage;
-    BacklogPage& page = backlogPages[static_cast<std::size_t>(backlogView.viewedBacklogPage)];
+    if (backlog.view.viewedBacklogPage != backlog.newestPage) backlog.view.DropIconPress();
+    backlog.view.viewedBacklogPage = backlog.newestPage;
+    BacklogPage& page = backlog.pages[static_cast<std::size_t>(backlog.view.viewedBacklogPage)];
 
     CGame& game = GetGame();
     CDevice* device = &game.device;
@@ -99,10 +101,10 @@ void CTitle::AddToBacklog(std::int32_t b) {
     page.lines.push_back(std::move(separator));
 
     page.scroll = backlog::ScrollToEnd(page.lines.size(), PerScreen());
-    LayoutBacklogLines();
-    UpdateBacklogThumb();
+    backlog.LayoutLines();
+    backlog.UpdateThumb();
 
-    backlogView.DimPageButtons(newestBacklogPage);
+    backlog.view.DimPageButtons(backlog.newestPage);
 
     if (std::find(loggedBlocks.begin(), loggedBlocks.end(), b) == loggedBlocks.end()) loggedBlocks.push_back(b);
   } catch (const std::bad_alloc&) {
@@ -120,15 +122,15 @@ void CTitle::ResetBacklog() {
   for (const ScriptBlock& b : blocks) {
     for (const MsgLine& m : b.messages) EvictTexture(game, BacklogLineKey(m.text));
   }
-  backlogView.DropIconPress();
-  backlogPages.clear();
-  backlogPages.emplace_back();
-  newestBacklogPage = 0;
-  backlogView.viewedBacklogPage = 0;
+  backlog.view.DropIconPress();
+  backlog.pages.clear();
+  backlog.pages.emplace_back();
+  backlog.newestPage = 0;
+  backlog.view.viewedBacklogPage = 0;
 }
 
-void CTitle::LayoutBacklogLines() {
-  BacklogPage* page = ViewedBacklogPage();
+void Backlog::LayoutLines() {
+  BacklogPage* page = ViewedPage();
   if (!page) return;
   const std::size_t s = static_cast<std::size_t>(std::max(page->scroll, 0));
   const float lineHeight = static_cast<float>(FontHeight);
@@ -153,16 +155,16 @@ void CTitle::LayoutBacklogLines() {
   place(page->jumpIcons, page->jumpIconLine, kJumpIconFromRight);
 }
 
-void CTitle::UpdateBacklogThumb() {
-  BacklogPage* page = ViewedBacklogPage();
+void Backlog::UpdateThumb() {
+  BacklogPage* page = ViewedPage();
   if (!page) return;
   const backlog::ThumbSpan span = backlog::ThumbPlacement(ScreenHeight, FontHeight, page->lines.size(), page->scroll);
   const float W = static_cast<float>(ScreenWidth);
-  backlogView.backlogThumb.SetCorners(W - 16.0f, span.top, W, span.bottom);
+  view.backlogThumb.SetCorners(W - 16.0f, span.top, W, span.bottom);
 }
 
-void CTitle::UpdateViewedBacklogPage() {
-  BacklogPage* page = ViewedBacklogPage();
+void Backlog::UpdateViewedPage() {
+  BacklogPage* page = ViewedPage();
   if (!page) return;
   for (auto& line : page->lines) {
     if (line && line->quad) line->quad->Update();
@@ -175,11 +177,11 @@ void CTitle::UpdateViewedBacklogPage() {
   }
 }
 
-void CTitle::DrawBacklog() {
-  backlogView.backlogBackground.Draw();
-  backlogView.newerPageButton.Draw();
-  backlogView.olderPageButton.Draw();
-  if (BacklogPage* page = ViewedBacklogPage()) {
+void Backlog::Draw() {
+  view.backlogBackground.Draw();
+  view.newerPageButton.Draw();
+  view.olderPageButton.Draw();
+  if (BacklogPage* page = ViewedPage()) {
     const auto s = static_cast<std::int32_t>(std::max(page->scroll, 0));
     const auto shown = static_cast<std::int32_t>(std::max(PerScreen(), 0));
     const auto lines = static_cast<std::int32_t>(page->lines.size());
@@ -198,10 +200,10 @@ void CTitle::DrawBacklog() {
       }
     }
   }
-  backlogView.backlogTrack.Draw();
-  backlogView.backlogUp.Draw();
-  backlogView.backlogDown.Draw();
-  if (const BacklogPage* page = ViewedBacklogPage();
+  view.backlogTrack.Draw();
+  view.backlogUp.Draw();
+  view.backlogDown.Draw();
+  if (const BacklogPage* page = ViewedPage();
       page && backlog::ThumbShown(ScreenHeight, FontHeight, page->lines.size()))
-    backlogView.backlogThumb.Draw();
+    view.backlogThumb.Draw();
 }

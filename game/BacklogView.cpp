@@ -23,18 +23,59 @@ constexpr float kIconSize = 16.0f;
 
 }  // namespace
 
+void BacklogView::Init(CDevice* device) {
+  const float W = static_cast<float>(ScreenWidth);
+  const float H = static_cast<float>(ScreenHeight);
+  olderPageButton.Init(kBacklogSkins[kSkinOlderPage].normal, device);
+  olderPageButton.position[0] = W - 54.0f;
+  olderPageButton.position[1] = 0.0f;
+  SetDiffuse(olderPageButton, 0x64FFFFFFu);
+  newerPageButton.Init(kBacklogSkins[kSkinNewerPage].normal, device);
+  newerPageButton.position[0] = W - 36.0f;
+  newerPageButton.position[1] = 0.0f;
+  SetDiffuse(newerPageButton, 0x64FFFFFFu);
+
+  backlogBackground.Init(kBacklogSkins[kSkinBackground].normal, device);
+  SetDiffuse(backlogBackground, 0xAA000000u);
+
+  backlogTrack.Init(kBacklogSkins[kSkinTrack].normal, device);
+  backlogUp.Init(kBacklogSkins[kSkinUp].normal, device);
+  backlogDown.Init(kBacklogSkins[kSkinDown].normal, device);
+  backlogThumb.Init(kBacklogSkins[kSkinThumb].normal, device);
+  backlogTrack.position[0] = W - 16.0f;
+  backlogTrack.position[1] = 16.0f;
+  backlogUp.position[0] = W - 16.0f;
+  backlogUp.position[1] = 0.0f;
+  backlogDown.position[0] = W - 16.0f;
+  backlogDown.position[1] = H - 16.0f;
+}
+
+void BacklogView::SizeQuads() {
+  auto size = [](CQuad& quad, float width, float height) {
+    quad.SetCorners(0.0f, 0.0f, width, height);
+    quad.Update();
+  };
+  size(backlogTrack, 16.0f, 568.0f);
+  size(backlogUp, 16.0f, 16.0f);
+  size(backlogDown, 16.0f, 16.0f);
+  backlogThumb.Update();
+  size(olderPageButton, 16.0f, 16.0f);
+  size(newerPageButton, 16.0f, 16.0f);
+  size(backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
+}
+
 void BacklogView::DropIconPress() {
   voicePressed = false;
   jumpPressed = false;
   pressedIconPage = -1;
 }
 
-void BacklogView::DimPageButtons(std::int32_t newestBacklogPage) {
-  SetDiffuse(newerPageButton, viewedBacklogPage < newestBacklogPage ? kWhite : kDimmed);
+void BacklogView::DimPageButtons(std::int32_t newestPage) {
+  SetDiffuse(newerPageButton, viewedBacklogPage < newestPage ? kWhite : kDimmed);
   SetDiffuse(olderPageButton, viewedBacklogPage > 0 ? kWhite : kDimmed);
 }
 
-void DelayedButton::ShowHover(BacklogView& view, bool hovered) const {
+void ViewButton::ShowHover(BacklogView& view, bool hovered) const {
   if (!(view.*pressed)) ShowSkin(view.*quad, hovered ? Skins().hover : Skins().normal);
 }
 
@@ -64,19 +105,19 @@ struct ViewFrame {
   bool interactive;
   DWORD now;
 
-  BacklogPage& Page() const { return *t.ViewedBacklogPage(); }
+  BacklogPage& Page() const { return *t.backlog.ViewedPage(); }
   std::int32_t& Scroll() const { return Page().scroll; }
   std::int64_t Limit() const { return backlog::ScrollLimit(Page().lines.size(), perScreen); }
   bool CanScroll() const { return Scroll() > 0 || Scroll() < Limit(); }
   bool Hit(const CQuad& q) const { return CursorInside(q, cursor); }
   CKey& Left() const { return t.keys[kKeyLeft]; }
   void Relayout() const {
-    t.LayoutBacklogLines();
-    t.UpdateBacklogThumb();
+    t.backlog.LayoutLines();
+    t.backlog.UpdateThumb();
   }
   // Moving to another page forgets an icon press made on this one.
   void TurnPage(std::int32_t to) const {
-    to = std::clamp(to, 0, t.newestBacklogPage);
+    to = std::clamp(to, 0, t.backlog.newestPage);
     if (to != v.viewedBacklogPage) v.DropIconPress();
     v.viewedBacklogPage = to;
     Relayout();
@@ -207,10 +248,16 @@ bool NewerPage(const ViewFrame& f) {
 
 // ---- The delayed buttons ---------------------------------------------------
 
-struct ButtonRule {
+// The icons: the hover scan offers them.
+struct IconRule {
   DelayedButton button;
-  // The arrows and page buttons: whether there is anywhere to go. Null for
-  // the icons, which the hover scan offers.
+  bool (*act)(const ViewFrame&);
+};
+
+// The arrows and page buttons.
+struct ControlRule {
+  ViewButton button;
+  // Whether there is anywhere to go.
   bool (*canAct)(const ViewFrame&);
   // Held down, an arrow presses again at each repeat of the left button,
   // and takes the repeat before its own test; a page button takes the press
@@ -219,12 +266,16 @@ struct ButtonRule {
   bool (*act)(const ViewFrame&);
 };
 
-// In the order their due presses act.
-enum ButtonRow : int { kVoice, kJump, kUp, kDown, kOlder, kNewer };
+// In the order their due presses act: the icons, then the controls.
+enum IconRow : int { kVoice, kJump };
+enum ControlRow : int { kUp, kDown, kOlder, kNewer };
 
-constexpr ButtonRule kButtons[] = {
-    {{&BacklogView::voicePressed, nullptr, kSkinVoiceIcon}, nullptr, false, ReplayVoice},
-    {{&BacklogView::jumpPressed, nullptr, kSkinJumpIcon}, nullptr, false, JumpBack},
+constexpr IconRule kIcons[] = {
+    {{&BacklogView::voicePressed, kSkinVoiceIcon}, ReplayVoice},
+    {{&BacklogView::jumpPressed, kSkinJumpIcon}, JumpBack},
+};
+
+constexpr ControlRule kControls[] = {
     {{&BacklogView::upPressed, &BacklogView::backlogUp, kSkinUp},
      [](const ViewFrame& f) { return f.Scroll() > 0; },
      true,
@@ -238,7 +289,7 @@ constexpr ButtonRule kButtons[] = {
      false,
      OlderPage},
     {{&BacklogView::newerPressed, &BacklogView::newerPageButton, kSkinNewerPage},
-     [](const ViewFrame& f) { return f.v.viewedBacklogPage < f.t.newestBacklogPage; },
+     [](const ViewFrame& f) { return f.v.viewedBacklogPage < f.t.backlog.newestPage; },
      false,
      NewerPage},
 };
@@ -323,30 +374,32 @@ IconHover HoverIcons(const ViewFrame& f) {
 void HoverTrack(const ViewFrame& f) {
   if (!f.Hit(f.v.backlogTrack)) return;
   const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
-  const ButtonRule& up = kButtons[kUp];
-  const ButtonRule& down = kButtons[kDown];
+  const ControlRule& up = kControls[kUp];
+  const ControlRule& down = kControls[kDown];
   if (up.canAct(f)) up.button.ShowHover(f.v, f.interactive && f.cursor.y < thumb.top);
   if (down.canAct(f)) down.button.ShowHover(f.v, f.interactive && f.cursor.y > thumb.bottom);
 }
 
 // A page that cannot scroll keeps its thumb's skin.
 void HoverControls(const ViewFrame& f) {
-  for (const ButtonRule& rule : kButtons) {
-    if (!rule.button.quad) continue;
+  for (const ControlRule& rule : kControls) {
     rule.button.ShowHover(f.v, f.interactive && f.Hit(f.v.*rule.button.quad) && rule.canAct(f));
   }
   HoverTrack(f);
   if (f.CanScroll()) {
     const BacklogSkins& skins = kBacklogSkins[kSkinThumb];
     ShowSkin(f.v.backlogThumb, f.interactive && f.Hit(f.v.backlogThumb) ? skins.hover : skins.normal);
-    f.t.UpdateBacklogThumb();
+    f.t.backlog.UpdateThumb();
   }
 }
 
 // ---- Presses ---------------------------------------------------------------
 
 bool RunDuePresses(const ViewFrame& f) {
-  for (const ButtonRule& rule : kButtons) {
+  for (const IconRule& rule : kIcons) {
+    if (rule.button.TakeDue(f.v, f.now) && rule.act(f)) return true;
+  }
+  for (const ControlRule& rule : kControls) {
     if (rule.button.TakeDue(f.v, f.now) && rule.act(f)) return true;
   }
   return false;
@@ -355,11 +408,11 @@ bool RunDuePresses(const ViewFrame& f) {
 void PageByKeys(const ViewFrame& f) {
   if (f.active && f.t.keys[kKeyArrowLeft].IsTriggered() && f.v.viewedBacklogPage > 0)
     f.TurnPage(f.v.viewedBacklogPage - 1);
-  if (f.active && f.t.keys[kKeyArrowRight].IsTriggered() && f.v.viewedBacklogPage < f.t.newestBacklogPage)
+  if (f.active && f.t.keys[kKeyArrowRight].IsTriggered() && f.v.viewedBacklogPage < f.t.backlog.newestPage)
     f.TurnPage(f.v.viewedBacklogPage + 1);
 }
 
-void PressControl(const ViewFrame& f, const ButtonRule& rule) {
+void PressControl(const ViewFrame& f, const ControlRule& rule) {
   if (!f.Hit(f.v.*rule.button.quad)) return;
   const bool pressed =
       rule.repeats ? f.Left().IsRepeated(f.now) && rule.canAct(f) : rule.canAct(f) && f.Left().IsTriggered();
@@ -374,12 +427,12 @@ void PressIcons(const ViewFrame& f, const IconHover& hover) {
   if (hover.voice >= 0 && f.Left().IsTriggered()) {
     f.v.pressedVoiceIcon = hover.voice;
     f.v.pressedIconPage = f.v.viewedBacklogPage;
-    kButtons[kVoice].button.Press(f.v, *p.voiceIcons[static_cast<std::size_t>(hover.voice)], f.now);
+    kIcons[kVoice].button.Press(f.v, *p.voiceIcons[static_cast<std::size_t>(hover.voice)], f.now);
   }
   if (hover.jump >= 0 && f.Left().IsTriggered()) {
     f.v.pressedJumpIcon = hover.jump;
     f.v.pressedIconPage = f.v.viewedBacklogPage;
-    kButtons[kJump].button.Press(f.v, *p.jumpIcons[static_cast<std::size_t>(hover.jump)], f.now);
+    kIcons[kJump].button.Press(f.v, *p.jumpIcons[static_cast<std::size_t>(hover.jump)], f.now);
   }
 }
 
@@ -388,8 +441,8 @@ void PressIcons(const ViewFrame& f, const IconHover& hover) {
 void PressTrack(const ViewFrame& f) {
   if (!f.Hit(f.v.backlogTrack) || !f.Left().IsRepeated(f.now)) return;
   const ThumbEdges thumb = DrawnEdges(f.v.backlogThumb);
-  if (f.cursor.y < thumb.top && kButtons[kUp].canAct(f)) kButtons[kUp].button.Press(f.v, f.now);
-  if (f.cursor.y > thumb.bottom && kButtons[kDown].canAct(f)) kButtons[kDown].button.Press(f.v, f.now);
+  if (f.cursor.y < thumb.top && kControls[kUp].canAct(f)) kControls[kUp].button.Press(f.v, f.now);
+  if (f.cursor.y > thumb.bottom && kControls[kDown].canAct(f)) kControls[kDown].button.Press(f.v, f.now);
   if (f.CanScroll() && f.Hit(f.v.backlogThumb)) {
     f.v.backlogThumbDrag = true;
     f.v.dragAnchor = f.cursor;
@@ -400,12 +453,12 @@ void PressTrack(const ViewFrame& f) {
 
 void TakePresses(const ViewFrame& f, const IconHover& hover) {
   if (!f.interactive) return;
-  PressControl(f, kButtons[kUp]);
-  PressControl(f, kButtons[kDown]);
+  PressControl(f, kControls[kUp]);
+  PressControl(f, kControls[kDown]);
   PressIcons(f, hover);
   PressTrack(f);
-  PressControl(f, kButtons[kOlder]);
-  PressControl(f, kButtons[kNewer]);
+  PressControl(f, kControls[kOlder]);
+  PressControl(f, kControls[kNewer]);
 }
 
 // ---- Thumb drag ------------------------------------------------------------
@@ -448,8 +501,8 @@ void DragThumb(const ViewFrame& f) {
   }
   const auto d = static_cast<std::int32_t>(std::trunc(f.v.dragAnchor.y - f.cursor.y));
   ShowSkin(f.v.backlogThumb, kBacklogSkins[kSkinThumb].pressed);
-  f.t.UpdateBacklogThumb();
-  f.t.UpdateViewedBacklogPage();
+  f.t.backlog.UpdateThumb();
+  f.t.backlog.UpdateViewedPage();
   if (d < 0) {
     FollowDown(f);
   } else if (d > 0) {
@@ -485,21 +538,21 @@ void CloseOrScroll(const ViewFrame& f) {
 }  // namespace
 
 void CTitle::UpdateBacklog(FloatPoint cursor) {
-  if (keys.size() < kKeyCount || !ViewedBacklogPage()) return;
+  if (keys.size() < kKeyCount || !backlog.ViewedPage()) return;
   const std::int32_t perScreen = backlog::LinesPerScreen(ScreenHeight, FontHeight);
   const bool active = IsActive();
   const bool interactive = active && !optionsPanel.clickLatch;
-  const ViewFrame f{*this, backlogView, cursor, perScreen, active, interactive, timeGetTime()};
+  const ViewFrame f{*this, backlog.view, cursor, perScreen, active, interactive, timeGetTime()};
 
-  backlogView.DimPageButtons(newestBacklogPage);
-  if (!backlogView.backlogThumbDrag) {
+  backlog.view.DimPageButtons(backlog.newestPage);
+  if (!backlog.view.backlogThumbDrag) {
     const IconHover hover = HoverIcons(f);
     HoverControls(f);
     if (RunDuePresses(f)) return;  // a jump left the block
     PageByKeys(f);
     TakePresses(f, hover);
   }
-  if (backlogView.backlogThumbDrag) DragThumb(f);
+  if (backlog.view.backlogThumbDrag) DragThumb(f);
   if (active) CloseOrScroll(f);
   RefreshPageQuads(f.Page());
 }

@@ -3,6 +3,7 @@
 // quads; and the delayed button its arrows, page buttons and icons share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -73,30 +74,46 @@ struct BacklogView {
   CQuad olderPageButton;
   CQuad newerPageButton;
 
+  // Loads the fixed quads and puts them at the right edge of the screen:
+  // the page buttons at the top, the scrollbar down the side, the
+  // background dimmed behind all of it.
+  void Init(CDevice* device);
+  // The fixed quads at their own sizes; the view keeps its own look
+  // whatever the options panel says.
+  void SizeQuads();
   // Forgets a voice or jump icon press that is not yet due: its index
   // belongs to the page it was made on.
   void DropIconPress();
   // White where there is a page to turn to, dimmed at either end.
-  void DimPageButtons(std::int32_t newestBacklogPage);
+  void DimPageButtons(std::int32_t newestPage);
 };
 
 // A control of the view whose press shows the pressed skin at once and acts
-// once due, 100 ms later; one press acts once. The quad is the view's own
-// for the arrows and page buttons, and the pressed icon of the page for the
-// icons (then `quad` is null).
+// once due, 100 ms later; one press acts once. As it stands it is an icon of
+// the page: the pressed skin goes on the icon pressed.
 struct DelayedButton {
   bool BacklogView::*pressed;
-  CQuad BacklogView::*quad;
   BacklogSkinRow skins;
 
   static constexpr std::uint32_t kDelayMs = 100;
 
   const BacklogSkins& Skins() const { return kBacklogSkins[skins]; }
+  void Press(BacklogView& view, CQuad& shown, std::uint32_t now) const;
+  // True once per press, when it is due; the press is then over.
+  bool TakeDue(BacklogView& view, std::uint32_t now) const;
+};
+
+// The arrows and page buttons: a delayed button on a quad of the view's
+// own, which every one of them names.
+struct ViewButton : DelayedButton {
+  CQuad BacklogView::*quad;
+
+  constexpr ViewButton(bool BacklogView::*pressedFlag, CQuad BacklogView::*viewQuad, BacklogSkinRow row)
+      : DelayedButton{pressedFlag, row}, quad(viewQuad) {}
+  ViewButton(bool BacklogView::*, std::nullptr_t, BacklogSkinRow) = delete;
+
   // Normal or hover skin on the view's quad; a pressed control keeps its
   // pressed skin.
   void ShowHover(BacklogView& view, bool hovered) const;
-  void Press(BacklogView& view, CQuad& shown, std::uint32_t now) const;
-  void Press(BacklogView& view, std::uint32_t now) const { Press(view, view.*quad, now); }
-  // True once per press, when it is due; the press is then over.
-  bool TakeDue(BacklogView& view, std::uint32_t now) const;
+  void Press(BacklogView& view, std::uint32_t now) const { DelayedButton::Press(view, view.*quad, now); }
 };

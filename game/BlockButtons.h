@@ -12,4 +12,12 @@ struct BlockButtons {
   // The clicked button's command asks for the block's exit animation.
   bool buttonTransition = false;
   bool clickPending = false;
+
+  // Nothing hovered, pressed or waiting: the next block's buttons start
+  // clean. The last hovered and clicked indices stay until overwritten.
+  void ResetForBlock() {
+    buttonHovered = false;
+    clickPending = false;
+    buttonTransition = false;
+  }
 };

@@ -36,4 +36,8 @@ struct BlockSliders {
   float textDelayKnobX = kKnobNotPlaced;
   float autoWaitKnobX = kKnobNotPlaced;
   float volumeKnobX[3] = {kKnobNotPlaced, kKnobNotPlaced, kKnobNotPlaced};
+
+  // A held knob belonged to the block just left; where the knobs were left
+  // is kept for their blocks.
+  void ResetForBlock() { sliderGrabbed = false; }
 };

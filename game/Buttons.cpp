@@ -20,9 +20,7 @@ constexpr float kByteToUnit = 0.003921569f;
 }  // namespace
 
 void CTitle::UpdateButtonSkins(FloatPoint cursor) {
-  if (optionsPanel.clickLatch || messageWindow.windowHidden || backlogView.backlogOpen || messageWindow.messageWindowDrag ||
-      buttons.clickPending || exitAnim.exitAnimation)
-    return;
+  if (optionsPanel.clickLatch || !StoryTakesInput() || buttons.clickPending || exitAnim.exitAnimation) return;
   if (!IsBlockIndex(currentBlock)) return;
   buttons.buttonHovered = false;
   ScriptBlock& b = Current();
@@ -118,7 +116,7 @@ void SwitchDisplayMode(CTitle& t, std::int32_t cmd) {
 }
 
 void ToggleBacklog(CTitle& t, FloatPoint cursor) {
-  t.backlogView.backlogOpen = !t.backlogView.backlogOpen;
+  t.backlog.view.backlogOpen = !t.backlog.view.backlogOpen;
   t.modes.skipMode = false;
   t.UpdateBacklog(cursor);
 }

@@ -29,7 +29,7 @@ void CTitle::Draw() {
   if (IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
     const int windowIndex = WindowImageIndex();
-    const bool cutAtWindow = messageWindow.windowHidden || backlogView.backlogOpen;
+    const bool cutAtWindow = StoryCovered();
 
     for (std::size_t i = 0; i < b.imageQuads.size(); ++i) {
       CQuad* quad = b.imageQuads[i].get();
@@ -39,12 +39,7 @@ void CTitle::Draw() {
 
       // The snapshot of the next picture lies right above the image that
       // marks its last layer.
-      bool atLayer = false;
-      if (exitAnim.exitAnimation && !exitAnim.layerPoints.empty()) {
-        float c[8];
-        quad->GetScreenCorners(c);
-        atLayer = c[0] == exitAnim.layerPoints.back().x && c[1] == exitAnim.layerPoints.back().y;
-      }
+      const bool atLayer = exitAnim.FadeAbove(*quad);
 
       const std::int32_t condition = cmd ? cmd->conditionKind : kConditionAlways;
       bool visible = true;
@@ -53,7 +48,7 @@ void CTitle::Draw() {
         if (visible && cutAtWindow && isWindow) break;
       } else if (condition == kConditionHoverAnchor) {
         visible = false;
-        if (IsActive() && !messageWindow.windowHidden && !backlogView.backlogOpen && !messageWindow.messageWindowDrag) {
+        if (IsActive() && StoryTakesInput()) {
           const int anchor = FirstImageShowing(b, cmd->conditionRef);
           if (anchor >= 0) {
             const auto a = static_cast<std::size_t>(anchor);
@@ -67,7 +62,7 @@ void CTitle::Draw() {
 
       if (exitAnim.exitAnimation && atLayer) exitAnim.transitionFade.quad.Draw();
 
-      if (isWindow && !messageWindow.windowHidden && !backlogView.backlogOpen && !b.messages.empty()) {
+      if (isWindow && !StoryCovered() && !b.messages.empty()) {
         for (const auto& font : b.flowFonts) {
           if (font) font->Draw();
         }
@@ -81,7 +76,7 @@ void CTitle::Draw() {
     if (caption) DrawFont(*caption);
   }
 
-  if (backlogView.backlogOpen) DrawBacklog();
+  if (backlog.view.backlogOpen) backlog.Draw();
 
   if (exitAnim.exitAnimation && IsBlockIndex(currentBlock)) {
     ScriptBlock& b = Current();
@@ -105,13 +100,9 @@ void CTitle::Draw() {
     }
   }
 
-  if (QuitConfirmShown) {
-    quit.quitDialog.Draw();
-    quit.yesButton.Draw();
-    quit.noButton.Draw();
-  }
+  if (quit.Shown()) quit.Draw();
 
-  if (optionsPanelShown) DrawOptionsPanel();
+  if (optionsPanel.shown) DrawOptionsPanel();
 
   // The panel's audio sliders reach every sound within a frame, whether or
   // not the panel is open.

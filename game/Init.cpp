@@ -12,19 +12,6 @@
 #include "Text.h"
 #include "Window.h"
 
-namespace {
-// Where the quad draws its picture, measured with its corner 0 at (0, 0).
-void MeasureAtOrigin(CQuad& quad, float& width, float& height) {
-  quad.position[0] = 0.0f;
-  quad.position[1] = 0.0f;
-  quad.Update();
-  float c[8];
-  quad.GetScreenCorners(c);
-  width = c[2] - c[0];
-  height = c[5] - c[1];
-}
-}  // namespace
-
 bool CTitle::Init() {
   try {
     if (!LoadScenes(*this)) return false;
@@ -58,51 +45,13 @@ bool CTitle::Init() {
 
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
-    backlogPages.emplace_back();
+    backlog.pages.emplace_back();
     exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
 
-    quit.quitDialog.Init(kQuitDialogSkin, device);
-    quit.yesButton.Init(kQuitButtonSkins[kQuitNormal].yes, device);
-    quit.noButton.Init(kQuitButtonSkins[kQuitNormal].no, device);
-    float dw = 0, dh = 0, yw = 0, yh = 0, nw = 0, nh = 0;
-    MeasureAtOrigin(quit.quitDialog, dw, dh);
-    const float X = (static_cast<float>(ScreenWidth) - dw) * 0.5f;
-    const float Y = (static_cast<float>(ScreenHeight) - dh) * 0.5f;
-    quit.quitDialog.position[0] = X;
-    quit.quitDialog.position[1] = Y;
-    MeasureAtOrigin(quit.yesButton, yw, yh);
-    quit.yesButton.position[0] = X + yw * 0.5f - 16.0f;
-    quit.yesButton.position[1] = Y + dh - yh - 16.0f;
-    quit.yesButtonPos = FloatPoint{quit.yesButton.position[0], quit.yesButton.position[1]};
-    MeasureAtOrigin(quit.noButton, nw, nh);
-    quit.noButton.position[0] = X + (dw + nw) * 0.5f - 16.0f;
-    quit.noButton.position[1] = Y + dh - nh - 16.0f;
+    quit.Init(device);
 
-    const float W = static_cast<float>(ScreenWidth);
-    const float H = static_cast<float>(ScreenHeight);
-    backlogView.olderPageButton.Init(kBacklogSkins[kSkinOlderPage].normal, device);
-    backlogView.olderPageButton.position[0] = W - 54.0f;
-    backlogView.olderPageButton.position[1] = 0.0f;
-    SetDiffuse(backlogView.olderPageButton, 0x64FFFFFFu);
-    backlogView.newerPageButton.Init(kBacklogSkins[kSkinNewerPage].normal, device);
-    backlogView.newerPageButton.position[0] = W - 36.0f;
-    backlogView.newerPageButton.position[1] = 0.0f;
-    SetDiffuse(backlogView.newerPageButton, 0x64FFFFFFu);
-
-    backlogView.backlogBackground.Init(kBacklogSkins[kSkinBackground].normal, device);
-    SetDiffuse(backlogView.backlogBackground, 0xAA000000u);
+    backlog.view.Init(device);
     modeIndicator.Init(L"Default\\auto.dds", device);
-
-    backlogView.backlogTrack.Init(kBacklogSkins[kSkinTrack].normal, device);
-    backlogView.backlogUp.Init(kBacklogSkins[kSkinUp].normal, device);
-    backlogView.backlogDown.Init(kBacklogSkins[kSkinDown].normal, device);
-    backlogView.backlogThumb.Init(kBacklogSkins[kSkinThumb].normal, device);
-    backlogView.backlogTrack.position[0] = W - 16.0f;
-    backlogView.backlogTrack.position[1] = 16.0f;
-    backlogView.backlogUp.position[0] = W - 16.0f;
-    backlogView.backlogUp.position[1] = 0.0f;
-    backlogView.backlogDown.position[0] = W - 16.0f;
-    backlogView.backlogDown.position[1] = H - 16.0f;
 
     nameBox.Create(L"", device);
     if (nameBox.quad) SetDiffuse(*nameBox.quad, TextColor);

@@ -21,11 +21,6 @@ void ApplyPanelSettings(CQuad& quad, const OptionsPanel& panel) {
   quad.postEffect = panel.postEffect;
 }
 
-void SetCornersDirect(CQuad& quad, float width, float height) {
-  quad.SetCorners(0.0f, 0.0f, width, height);
-  quad.Update();
-}
-
 void StartMove(GlobalMoveCmd& g, float fromX, float fromY) { g.move = MoveTween(fromX, fromY, g.x, g.y, g.time); }
 
 // The display's usable size, asked at most once per millisecond of the
@@ -57,7 +52,7 @@ void PlaceThumbs(OptionsPanel& panel) {
 
 // The quit dialog and the mode indicator.
 void RefreshInterfaceQuads(CTitle& t) {
-  for (CQuad* q : {&t.quit.quitDialog, &t.quit.yesButton, &t.quit.noButton}) {
+  for (CQuad* q : t.quit.Quads()) {
     ApplyPanelSettings(*q, t.optionsPanel);
     q->Update();
   }
@@ -151,17 +146,6 @@ void RefreshSaveCaptions(CTitle& t) {
   }
 }
 
-// The backlog view keeps its own look whatever the panel says.
-void SizeBacklogQuads(CTitle& t) {
-  SetCornersDirect(t.backlogView.backlogTrack, 16.0f, 568.0f);
-  SetCornersDirect(t.backlogView.backlogUp, 16.0f, 16.0f);
-  SetCornersDirect(t.backlogView.backlogDown, 16.0f, 16.0f);
-  t.backlogView.backlogThumb.Update();
-  SetCornersDirect(t.backlogView.olderPageButton, 16.0f, 16.0f);
-  SetCornersDirect(t.backlogView.newerPageButton, 16.0f, 16.0f);
-  SetCornersDirect(t.backlogView.backlogBackground, static_cast<float>(ScreenWidth), static_cast<float>(ScreenHeight));
-}
-
 // The message text follows the window offset and reveals its glyphs.
 void LayoutMessageText(ScriptBlock& b, const OptionsPanel& panel, FloatPoint off) {
   for (const auto& font : b.flowFonts) {
@@ -219,7 +203,7 @@ void CTitle::RefreshLayout() {
   StepGroupMoves(b);
   PlaceBlockImages(b, optionsPanel, off);
   RefreshSaveCaptions(*this);
-  SizeBacklogQuads(*this);
+  backlog.view.SizeQuads();
   LayoutMessageText(b, optionsPanel, off);
   StepFade(exitAnim.transitionFade);
   StepOverlays(*this, b);

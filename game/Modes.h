@@ -21,4 +21,6 @@ struct Modes {
     skipMode = false;
     autoMode = false;
   }
+  // The modes outlive a block; only the auto wait starts again.
+  void ResetForBlock() { autoTimerArmed = false; }
 };

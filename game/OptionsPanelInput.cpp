@@ -29,8 +29,8 @@ const std::bitset<kPanelCommandBits>& ButtonBits() {
 
 void Toggle(CTitle& t) {
   OptionsPanel& panel = t.optionsPanel;
-  t.optionsPanelShown = !t.optionsPanelShown;
-  if (t.optionsPanelShown) return;
+  panel.shown = !panel.shown;
+  if (panel.shown) return;
   panel.clickLatch = false;
   // A held slider would otherwise write wherever the cursor happens to be
   // when the panel is opened again.
@@ -121,7 +121,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
       now - panel.commandTime >= kCommandPaceMs)
     panel.clickLatch = false;
 
-  if (!optionsPanelShown || messageWindow.messageWindowDrag) return;
+  if (!panel.shown || messageWindow.messageWindowDrag) return;
 
   const PanelContext context = MakePanelContext(*this);
   ApplyPanelEnabling(panel, context);
@@ -129,7 +129,7 @@ void CTitle::UpdateOptionsPanel(FloatPoint cursor) {
   if (panel.commands.none()) {
     ResetSliderStates(panel, context);
     // The quit dialog above the panel takes the cursor and the button.
-    if (active && !QuitConfirmShown) HoverAndPress(*this, context, cursor, now);
+    if (active && !QuitDialog::Shown()) HoverAndPress(*this, context, cursor, now);
   }
 
   if (panel.commands.any() && now - panel.commandTime >= kCommandPaceMs)

@@ -1,10 +1,14 @@
 // The quit confirmation's state: the glide of the cursor onto Yes, the two
-// buttons' presses and the dialog's quads.
+// buttons' presses and the dialog's quads; and its life: set-up, reset for a
+// new showing, one frame and the draw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "Config.h"
 #include "FloatPoint.h"
+#include "Key.h"
 #include "Quad.h"
 #include "Tween.h"
 
@@ -39,6 +43,23 @@ struct QuitDialog {
   CQuad yesButton;
   CQuad noButton;
 
+  // Whether the dialog is up. The flag is process-wide: the window
+  // procedure raises it on a close request, below the scene.
+  static bool Shown() { return QuitConfirmShown; }
+  static void SetShown(bool shown) { QuitConfirmShown = shown; }
+
+  // Loads the three quads, centres the dialog on the screen and places the
+  // buttons along its foot.
+  void Init(CDevice* device);
+  // The dialog as a new showing finds it: no glide, no press, normal skins.
+  void Reset();
+  // One frame while the dialog is up: the glide, the hover and pressed
+  // skins and the presses of `left` that are due. True when Yes acted: the
+  // quit message is posted and the caller keeps the settings.
+  bool Run(FloatPoint cursor, CKey& left);
+  void Draw();
+  // The quads the layout refresh brings up to date.
+  std::array<CQuad*, 3> Quads() { return {&quitDialog, &yesButton, &noButton}; }
   // Both buttons as `situation` shows them.
   void ShowSkins(QuitDialogSituation situation);
 };

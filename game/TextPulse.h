@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "Tween.h"
 
@@ -13,4 +15,11 @@ struct TextPulse {
   bool pulsePhase = false;
   std::uint32_t pulseTimerStart = 0;
   bool pulseTimerArmed = false;
+
+  // The pulse of a new block: it waits for that block's text.
+  void ResetForBlock();
+  // One step at `now`. `textFinished` is asked only until the text is
+  // complete. Once the first wait is over, answers the ramp's value: how
+  // far the colour stands from the text colour towards white, 0 to 255.
+  std::optional<float> Step(std::uint32_t now, const std::function<bool()>& textFinished);
 };

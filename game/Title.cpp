@@ -252,18 +252,11 @@ void ChooseNextBlock(CTitle& t, std::int32_t start, std::int32_t next, bool hadN
 // What belonged to the block just left.
 void ResetBlockState(CTitle& t) {
   MouseWheelDelta = 0;
-  t.buttons.buttonHovered = false;
-  t.modes.autoTimerArmed = false;
-  t.pulse.textComplete = false;
-  t.pulse.pulsePhase = false;
-  t.buttons.clickPending = false;
-  t.buttons.buttonTransition = false;
-  t.pulse.pulseTimerArmed = false;
-  t.exitAnim.exitAnimation = false;
-  // A grabbed block slider belonged to the block just left.
-  t.blockSliders.sliderGrabbed = false;
-  t.pulse.textPulse = Tween();
-  t.exitAnim.layerPoints.clear();
+  t.buttons.ResetForBlock();
+  t.modes.ResetForBlock();
+  t.pulse.ResetForBlock();
+  t.exitAnim.ResetForBlock();
+  t.blockSliders.ResetForBlock();
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BacklogPage.h"
-#include "BacklogView.h"
+#include "Backlog.h"
 #include "BlockSliders.h"
 #include "BlockButtons.h"
 #include "ExitAnimation.h"
@@ -138,22 +137,14 @@ class CTitle : public CScene {
   // ---- Backlog, options panel, settings, save slots ----------------------
   void AddToBacklog(std::int32_t block);
   void ResetBacklog();
-  void LayoutBacklogLines();
-  void UpdateBacklogThumb();
   void UpdateBacklog(FloatPoint cursor);
-  void DrawBacklog();
-  // Update of every line quad, voice icon and jump icon of the viewed page.
-  void UpdateViewedBacklogPage();
-  // The page the backlog view shows; null only before Init.
-  BacklogPage* ViewedBacklogPage();
   void BuildOptionsPanel();
   void UpdateOptionsPanel(FloatPoint cursor);
   void DrawOptionsPanel();
   void ReadSettingsFiles();
   void WriteSettingsFiles();
+  // One frame of the quit dialog; a Yes that acted keeps the settings.
   void RunQuitDialog(FloatPoint cursor);
-  // The dialog as a new showing finds it: no glide, no press, normal skins.
-  void ResetQuitDialog();
   void DragSettingSlider(FloatPoint cursor);
   // Save and load of the slot named by a button's argument 1; a load that
   // succeeded answers true (the jump rule follows).
@@ -180,6 +171,13 @@ class CTitle : public CScene {
   bool ReadConditionMet(const ScriptBlock& block, std::size_t i) const;
   // Skip mode and auto mode both off.
   void ModesOff() { modes.Off(); }
+  // The hidden-window view or the backlog view stands in front of the
+  // story: the message window and what it carries are not drawn.
+  bool StoryCovered() const { return messageWindow.windowHidden || backlog.view.backlogOpen; }
+  // The story's own controls (its buttons, hover anchors, window keys and
+  // advance) have the cursor and the keys: nothing covers the story and the
+  // message window is not being dragged.
+  bool StoryTakesInput() const { return !StoryCovered() && !messageWindow.messageWindowDrag; }
   ScriptBlock& Current() { return blocks[static_cast<std::size_t>(currentBlock)]; }
   const ScriptBlock& Current() const { return blocks[static_cast<std::size_t>(currentBlock)]; }
   // Index in the current block's images of the first quad showing the
@@ -219,11 +217,9 @@ class CTitle : public CScene {
   std::int32_t previousBlock = -1;
   std::int32_t replayReturnBlock = -1;
   BlockSliders blockSliders;
-  std::int32_t newestBacklogPage = 0;
-  BacklogView backlogView;
+  Backlog backlog;
   Modes modes;
   ExitAnimation exitAnim;
-  bool optionsPanelShown = false;
   BlockButtons buttons;
   float channelVolume[3] = {kDefaultChannelVolume, kDefaultChannelVolume, kDefaultChannelVolume};
   MessageWindow messageWindow;
@@ -245,7 +241,6 @@ class CTitle : public CScene {
   CQuad modeIndicator;
   QuitDialog quit;
   TextPulse pulse;
-  std::vector<BacklogPage> backlogPages;
   CFont nameBox;
   OptionsPanel optionsPanel;
 

@@ -29,34 +29,48 @@ D3DCOLOR RoundedColour(const float v[4]) {
 
 }  // namespace
 
+void TextPulse::ResetForBlock() {
+  textComplete = false;
+  pulsePhase = false;
+  pulseTimerArmed = false;
+  textPulse = Tween();
+}
+
+std::optional<float> TextPulse::Step(std::uint32_t now, const std::function<bool()>& textFinished) {
+  if (!textComplete) {
+    if (textFinished()) {
+      textComplete = true;
+      pulseTimerStart = now;
+      pulseTimerArmed = true;
+    }
+    return std::nullopt;
+  }
+  if (now - pulseTimerStart < kPulseWaitMs) return std::nullopt;
+  float v[4];
+  // The value before any new ramp starts: a ramp's clock begins at its
+  // first evaluation, on the next frame.
+  const bool finished = textPulse.Evaluate(v);
+  if (finished) {
+    if (!pulseTimerArmed) {
+      pulseTimerStart = now;
+      pulseTimerArmed = true;
+      pulsePhase = !pulsePhase;
+    } else {
+      const bool falls = pulsePhase;
+      textPulse.StartScalar(kPulseRampMs, falls ? 255.0f : 0.0f, falls ? 0.0f : 255.0f);
+      pulseTimerArmed = false;
+    }
+  }
+  return v[0];
+}
+
 void CTitle::UpdateTweens() {
   if (!IsBlockIndex(currentBlock)) return;
   ScriptBlock& b = Current();
 
-  const DWORD now = timeGetTime();
-  if (!pulse.textComplete) {
-    if (TextFinished(b)) {
-      pulse.textComplete = true;
-      pulse.pulseTimerStart = now;
-      pulse.pulseTimerArmed = true;
-    }
-  } else if (now - pulse.pulseTimerStart >= kPulseWaitMs) {
-    float v[4];
-    // The value before any new ramp starts: a ramp's clock begins at its
-    // first evaluation, on the next frame.
-    const bool finished = pulse.textPulse.Evaluate(v);
-    const float e = v[0];
-    if (finished) {
-      if (!pulse.pulseTimerArmed) {
-        pulse.pulseTimerStart = now;
-        pulse.pulseTimerArmed = true;
-        pulse.pulsePhase = !pulse.pulsePhase;
-      } else {
-        const bool falls = pulse.pulsePhase;
-        pulse.textPulse.StartScalar(kPulseRampMs, falls ? 255.0f : 0.0f, falls ? 0.0f : 255.0f);
-        pulse.pulseTimerArmed = false;
-      }
-    }
+  const std::optional<float> pulseValue = pulse.Step(timeGetTime(), [&b] { return TextFinished(b); });
+  if (pulseValue) {
+    const float e = *pulseValue;
     if (!modes.noFadeMode && !modes.autoMode && !modes.skipMode) {
       const float f = e * (1.0f / 255.0f);
       auto part = [f](std::uint32_t channel) {

@@ -19,9 +19,6 @@
 namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr float kZoomStep = 0.25f;
-constexpr float kZoomMax = 8.0f;
-constexpr float kZoomMin = 1.0f;
 constexpr float kWindowStep = 16.0f;
 constexpr DWORD kClickDelayMs = 100;
 
@@ -141,8 +138,8 @@ bool Hotkeys(CTitle& t) {
   }
   if (Repeated(t, kKeyBackspace) && Repeated(t, kKeyAlt)) TextureRebuildRequest = true;
   if (Edge(t, kKeyEsc)) {
-    QuitConfirmShown = !QuitConfirmShown;
-    t.ResetQuitDialog();
+    QuitDialog::SetShown(!QuitDialog::Shown());
+    t.quit.Reset();
   }
   return true;
 }
@@ -167,7 +164,7 @@ void DisplayRequests(CTitle& t, FloatPoint& scale) {
 // frame.
 bool PanelAndQuitDialog(CTitle& t, FloatPoint cursor) {
   t.UpdateOptionsPanel(cursor);
-  if (!QuitConfirmShown) return false;
+  if (!QuitDialog::Shown()) return false;
   t.RefreshLayout();
   t.RunQuitDialog(cursor);
   MouseWheelDelta = 0;
@@ -187,8 +184,7 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
       over = true;
       t.optionsPanel.middleButtonGuard = timeGetTime();
       if (Edge(t, kKeyMiddle)) {
-        w.messageWindowDrag = true;
-        w.dragAnchor = cursor;
+        w.BeginDrag(cursor);
         break;
       }
     }
@@ -196,8 +192,7 @@ void MiddleButtonDrag(CTitle& t, FloatPoint cursor) {
   }
   if (w.messageWindowDrag && Edge(t, kKeyMiddle)) {
     CTitle::ShowSystemCursor(IDC_ARROW);
-    w.messageWindowDrag = false;
-    w.windowOffset = w.windowOffsetLive;
+    w.EndDrag();
   }
 }
 
@@ -214,7 +209,7 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
   } else if (Repeated(t, kKeyArrowRight)) {
     step.x = kWindowStep;
   }
-  if (PlaceWindowImage(t, step, scale)) w.windowOffset = w.windowOffsetLive;
+  if (PlaceWindowImage(t, step, scale)) w.CommitOffset();
 }
 
 // Hiding the message window, opening the backlog, moving and dragging the
@@ -222,20 +217,20 @@ void ArrowKeyMove(CTitle& t, FloatPoint scale) {
 void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (!HasMessages(t) || t.exitAnim.exitAnimation) return;
   MessageWindow& w = t.messageWindow;
-  if (!t.backlogView.backlogOpen && !w.messageWindowDrag && !w.windowHidden && CTitle::IsActive()) {
+  if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (Edge(t, kKeySpace) || Edge(t, kKeyRight)) {
       w.windowHidden = true;
       t.modes.skipMode = false;
     }
   }
-  if (!w.windowHidden && !t.backlogView.backlogOpen && !w.messageWindowDrag && CTitle::IsActive()) {
+  if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;
-      t.backlogView.backlogOpen = true;
+      t.backlog.view.backlogOpen = true;
       t.modes.skipMode = false;
     }
   }
-  if (t.backlogView.backlogOpen || w.windowHidden) return;
+  if (t.StoryCovered()) return;
   ArrowKeyMove(t, scale);
   MiddleButtonDrag(t, cursor);
 }
@@ -246,18 +241,11 @@ void HiddenWindowView(CTitle& t) {
   MessageWindow& w = t.messageWindow;
   if (!w.windowHidden) return;
   if (CTitle::IsActive()) {
-    if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) {
-      if (w.zoom < kZoomMax) w.zoom = std::min(w.zoom + kZoomStep, kZoomMax);
-    }
-    if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) {
-      if (w.zoom > kZoomMin) w.zoom = std::max(w.zoom - kZoomStep, kZoomMin);
-    }
+    if (MouseWheelDelta > 0 || Repeated(t, kKeyUp)) w.ZoomIn();
+    if (MouseWheelDelta < 0 || Repeated(t, kKeyDown)) w.ZoomOut();
   }
   if (Edge(t, kKeyRight) || Edge(t, kKeySpace)) {
-    if (CTitle::IsActive()) {
-      w.zoom = kZoomMin;
-      w.windowHidden = false;
-    }
+    if (CTitle::IsActive()) w.Show();
     ResetZoomMatrices(t);
   }
   MouseWheelDelta = 0;
@@ -284,7 +272,7 @@ void FunctionKeys(CTitle& t) {
 // the button skins and the layout.
 void FollowCursor(CTitle& t, FloatPoint cursor, FloatPoint scale) {
   if (t.blockSliders.sliderGrabbed) t.DragSettingSlider(cursor);
-  if (t.backlogView.backlogOpen) t.UpdateBacklog(cursor);
+  if (t.backlog.view.backlogOpen) t.UpdateBacklog(cursor);
   if (t.messageWindow.windowHidden) ApplyZoomMatrices(t, cursor, scale);
   t.UpdateButtonSkins(cursor);
   if (CTitle::IsActive()) t.RefreshLayout();
@@ -308,7 +296,7 @@ void PressButton(CTitle& t) {
 
 // Every way of advancing the story; true when the frame ends here.
 bool Advance(CTitle& t, FloatPoint cursor) {
-  if (t.backlogView.backlogOpen || t.messageWindow.windowHidden || t.messageWindow.messageWindowDrag) return true;
+  if (!t.StoryTakesInput()) return true;
   if (!CTitle::IsActive()) return false;
   if (Repeated(t, kKeyCtrl)) {
     t.AdvanceToNextBlock(cursor);
@@ -391,7 +379,7 @@ void ToggleDisplayMode(CTitle& t) {
   t.windowed = game.device.presentParams.Windowed != FALSE;
   ClientWidth = static_cast<int>(game.device.presentParams.BackBufferWidth);
   ClientHeight = static_cast<int>(game.device.presentParams.BackBufferHeight);
-  t.UpdateViewedBacklogPage();
+  t.backlog.UpdateViewedPage();
   t.RefreshLayout();
   CTitle::ShowSystemCursor(IDC_ARROW);
 }

@@ -67,4 +67,6 @@ struct OptionsPanel {
   std::uint32_t addColour = kDefaultAddColour;  // byte 0 blue, 1 green, 2 red
   std::int32_t windowWidth = 0;
   std::int32_t windowHeight = 0;
+  // Tab or the middle button shows and hides the panel.
+  bool shown = false;
 };

@@ -76,7 +76,7 @@ void BM_AddAfter(benchmark::State& state) {
   for (int i = kBlocks; i < before; ++i) h.title->AddToBacklog(i % kBlocks);
   int next = before;
   for (auto _ : state) h.title->AddToBacklog(next++ % kBlocks);
-  state.counters["pages"] = static_cast<double>(h.title->backlogPages.size());
+  state.counters["pages"] = static_cast<double>(h.title->backlog.pages.size());
 }
 BENCHMARK(BM_AddAfter)
     ->ArgName("adds")
@@ -104,7 +104,7 @@ void BM_TenThousandAdds(benchmark::State& state) {
       benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["lines"] = 0;
-  for (const BacklogPage& p : h.title->backlogPages) state.counters["lines"] += static_cast<double>(p.lines.size());
+  for (const BacklogPage& p : h.title->backlog.pages) state.counters["lines"] += static_cast<double>(p.lines.size());
 }
 BENCHMARK(BM_TenThousandAdds)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -126,12 +126,12 @@ void BM_ViewFrame(benchmark::State& state) {
   LoseDevice();
   for (auto _ : state) {
     state.PauseTiming();
-    h.title->backlogView.backlogOpen = what == 1 || what == 2;
-    h.title->backlogView.viewedBacklogPage = h.title->newestBacklogPage;
-    BacklogPage& page = h.title->backlogPages[static_cast<std::size_t>(h.title->backlogView.viewedBacklogPage)];
+    h.title->backlog.view.backlogOpen = what == 1 || what == 2;
+    h.title->backlog.view.viewedBacklogPage = h.title->backlog.newestPage;
+    BacklogPage& page = h.title->backlog.pages[static_cast<std::size_t>(h.title->backlog.view.viewedBacklogPage)];
     page.scroll = backlog::ScrollToEnd(page.lines.size(), 21);
-    h.title->LayoutBacklogLines();
-    h.title->UpdateBacklogThumb();
+    h.title->backlog.LayoutLines();
+    h.title->backlog.UpdateThumb();
     plat::ReleaseAllKeys();
     state.ResumeTiming();
     if (what == 0) {
@@ -150,7 +150,7 @@ void BM_ViewFrame(benchmark::State& state) {
     }
   }
   plat::ReleaseAllKeys();
-  if (h.title->backlogView.backlogOpen != (what != 3)) state.SkipWithError("the view is not as it should be");
+  if (h.title->backlog.view.backlogOpen != (what != 3)) state.SkipWithError("the view is not as it should be");
   Recover();
 }
 BENCHMARK(BM_ViewFrame)

@@ -205,7 +205,7 @@ void BM_OptionsPanelFrame(benchmark::State& state) {
     h.title->AdvanceToNextBlock(FloatPoint{0, 0});
   }
   CompleteText(h);
-  h.title->optionsPanelShown = true;
+  h.title->optionsPanel.shown = true;
   // Over "Mono": hovered every frame, never pressed.
   POINT p{736, 80};
   ClientToScreen(GetGame().hwnd, &p);
@@ -216,7 +216,7 @@ void BM_OptionsPanelFrame(benchmark::State& state) {
   state.counters["labels"] = static_cast<double>(panel.labels.size());
   state.counters["rows"] = static_cast<double>(panel.playList.size());
   TimedFrames(state, h);
-  h.title->optionsPanelShown = false;
+  h.title->optionsPanel.shown = false;
 }
 BENCHMARK(BM_OptionsPanelFrame)
     ->ArgName("OutsideDriver")

@@ -75,7 +75,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   player->Run(400);
   const Screen page7 = player->Capture();
   ASSERT_TRUE(ClickThroughTo(block[L"diary"], 4));
-  EXPECT_GT(t.newestBacklogPage, 0) << "more blocks than one page holds";
+  EXPECT_GT(t.backlog.newestPage, 0) << "more blocks than one page holds";
 
   // Save in slot 1: the file appears and its caption shows on the bar.
   const Screen unsaved = player->Capture();
@@ -110,13 +110,13 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   // The wheel opens the backlog on the newest page, with the lines of the
   // blocks passed before.
   player->Wheel(1);
-  ASSERT_TRUE(player->RunUntil([&] { return t.backlogView.backlogOpen; }, 1000));
+  ASSERT_TRUE(player->RunUntil([&] { return t.backlog.view.backlogOpen; }, 1000));
   player->Run(100);
   const Screen backlog = player->Capture();
-  ASSERT_NE(t.ViewedBacklogPage(), nullptr);
-  EXPECT_EQ(t.backlogView.viewedBacklogPage, t.newestBacklogPage);
+  ASSERT_NE(t.backlog.ViewedPage(), nullptr);
+  EXPECT_EQ(t.backlog.view.viewedBacklogPage, t.backlog.newestPage);
   auto pageHolds = [&t](const wchar_t* text) {
-    const BacklogPage* p = t.ViewedBacklogPage();
+    const BacklogPage* p = t.backlog.ViewedPage();
     for (const auto& line : p ? p->lines : std::vector<std::shared_ptr<CFont>>{}) {
       if (line && line->quad && line->quad->textureName.find(text) != std::wstring::npos) return true;
     }
@@ -131,7 +131,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   // Page back: the first blocks' lines, the letter's among them.
   player->Key(SDL_SCANCODE_LEFT, SDLK_LEFT);
   player->Run(50);
-  EXPECT_EQ(t.backlogView.viewedBacklogPage, t.newestBacklogPage - 1);
+  EXPECT_EQ(t.backlog.view.viewedBacklogPage, t.backlog.newestPage - 1);
   EXPECT_TRUE(pageHolds(L"My diary"));
   EXPECT_TRUE(pageHolds(L"Dear Aoi"));
   player->Run(50);
@@ -144,7 +144,7 @@ TEST_F(DemoDiary, SaveReadOnLoadAndTheBacklogShowsTheEarlierLines) {
   player->Step();
   player->Button(SDL_BUTTON_RIGHT, false);
   player->Run(50);
-  EXPECT_FALSE(t.backlogView.backlogOpen);
+  EXPECT_FALSE(t.backlog.view.backlogOpen);
   EXPECT_EQ(player->Block(), block[L"page7"]);
 }
 

@@ -44,7 +44,7 @@ TEST_F(DemoPanel, OpensFiltersSlidesResetsAndCloses) {
   ASSERT_FALSE(before.empty());
 
   Tab();
-  ASSERT_TRUE(t.optionsPanelShown);
+  ASSERT_TRUE(t.optionsPanel.shown);
   const Screen open = Settled();
   EXPECT_LT(Luma(open.At(kUnderPanelX, kUnderPanelY)), 0.6f * Luma(before.At(kUnderPanelX, kUnderPanelY)));
   EXPECT_LE(ColourDistance(open.At(kSkyX, kSkyY), before.At(kSkyX, kSkyY)), 8);
@@ -78,7 +78,7 @@ TEST_F(DemoPanel, OpensFiltersSlidesResetsAndCloses) {
 
   EXPECT_EQ(player->Block(), start) << "clicks on the panel do not advance the story";
   Tab();
-  EXPECT_FALSE(t.optionsPanelShown);
+  EXPECT_FALSE(t.optionsPanel.shown);
   const Screen closed = Settled();
   EXPECT_LE(ColourDistance(closed.At(kUnderPanelX, kUnderPanelY), before.At(kUnderPanelX, kUnderPanelY)), 8);
 }
@@ -91,12 +91,12 @@ TEST_F(DemoPanel, MiddleButtonAwayFromTheWindowToggles) {
   player->Step();
   player->Button(SDL_BUTTON_MIDDLE, false);
   player->Step();
-  EXPECT_TRUE(t.optionsPanelShown);
+  EXPECT_TRUE(t.optionsPanel.shown);
   player->Button(SDL_BUTTON_MIDDLE, true);
   player->Step();
   player->Button(SDL_BUTTON_MIDDLE, false);
   player->Step();
-  EXPECT_FALSE(t.optionsPanelShown);
+  EXPECT_FALSE(t.optionsPanel.shown);
   EXPECT_FALSE(t.messageWindow.messageWindowDrag);
   EXPECT_EQ(player->Block(), start);
 }

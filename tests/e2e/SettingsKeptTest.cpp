@@ -76,7 +76,7 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
 
   // The panel: Add R dragged to its right end, then the panel closed.
   player->Key(SDL_SCANCODE_TAB, SDLK_TAB);
-  ASSERT_TRUE(t.optionsPanelShown);
+  ASSERT_TRUE(t.optionsPanel.shown);
   player->Run(200);
   player->MoveMouse(kAddRedX, kAddRedY);
   player->Step();
@@ -89,7 +89,7 @@ TEST(SettingsSaved, ASliderDraggedAndYesKeepTheSetting) {
   EXPECT_EQ((t.optionsPanel.addColour >> 16) & 0xFFu, 31u);
   player->Key(SDL_SCANCODE_TAB, SDLK_TAB);
   player->Run(100);
-  ASSERT_FALSE(t.optionsPanelShown);
+  ASSERT_FALSE(t.optionsPanel.shown);
 
   player->Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   player->Run(400);

@@ -41,7 +41,7 @@ class BacklogFixture : public drawtest::DrawFixture {
     return true;
   }
   BacklogPage& Viewed() {
-    return title->backlogPages.at(static_cast<std::size_t>(title->backlogView.viewedBacklogPage));
+    return title->backlog.pages.at(static_cast<std::size_t>(title->backlog.view.viewedBacklogPage));
   }
   // The texture names of the page's lines, in order.
   static std::vector<std::string> LineKeys(const BacklogPage& page) {

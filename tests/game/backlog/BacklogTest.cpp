@@ -27,11 +27,11 @@ TEST_F(Backlog, PagesFollowTheCapacity) {
     SCOPED_TRACE("capacity " + std::to_string(c.pageBlocks) + ", " + std::to_string(c.passed) + " blocks");
     ASSERT_TRUE(StartPassed(Story(c.passed), c.passed, c.pageBlocks));
     std::vector<std::size_t> blocks;
-    for (const BacklogPage& p : title->backlogPages) blocks.push_back(p.jumpIconBlock.size());
+    for (const BacklogPage& p : title->backlog.pages) blocks.push_back(p.jumpIconBlock.size());
     EXPECT_EQ(blocks, c.blocksPerPage);
     const auto newest = static_cast<std::int32_t>(c.blocksPerPage.size()) - 1;
-    EXPECT_EQ(title->newestBacklogPage, newest);
-    EXPECT_EQ(title->backlogView.viewedBacklogPage, newest);
+    EXPECT_EQ(title->backlog.newestPage, newest);
+    EXPECT_EQ(title->backlog.view.viewedBacklogPage, newest);
     EXPECT_EQ(title->loggedBlocks.size(), static_cast<std::size_t>(c.passed));
   }
 }
@@ -94,12 +94,12 @@ TEST_F(Backlog, AddingScrollsTheNewestPageToItsEndAndLaysItOut) {
   ASSERT_EQ(p.jumpIconLine[6], 12);
   EXPECT_EQ(at(*p.jumpIcons[6]), (std::pair{764.0f, 100.0f}));
   // The thumb: the page's end, pinned to the bottom of the track.
-  EXPECT_NEAR(title->backlogView.backlogThumb.corners[0][1], 187.43f, 0.01f);
-  EXPECT_EQ(title->backlogView.backlogThumb.corners[3][1], 584.0f);
-  EXPECT_EQ(title->backlogView.backlogThumb.corners[0][0], 784.0f);
+  EXPECT_NEAR(title->backlog.view.backlogThumb.corners[0][1], 187.43f, 0.01f);
+  EXPECT_EQ(title->backlog.view.backlogThumb.corners[3][1], 584.0f);
+  EXPECT_EQ(title->backlog.view.backlogThumb.corners[0][0], 784.0f);
   // The page buttons: the newest page of one.
-  EXPECT_EQ(title->backlogView.newerPageButton.diffuse[0], 0x32FFFFFFu);
-  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlog.view.newerPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlog.view.olderPageButton.diffuse[0], 0x32FFFFFFu);
 }
 
 TEST_F(Backlog, AVoicedBlockGetsItsIconBesideTheJumpIcon) {
@@ -130,10 +130,10 @@ TEST_F(Backlog, ResetEvictsLineTexturesOnceAndKeepsTheSeparator) {
   EXPECT_EQ(Texture(L"----Backlog"), nullptr);
   EXPECT_NE(Texture(kBacklogSeparatorKey), nullptr) << "the separator outlives a reset";
   EXPECT_TRUE(game.textTextures.count(kBacklogSeparatorKey));
-  ASSERT_EQ(title->backlogPages.size(), 1u);
-  EXPECT_TRUE(title->backlogPages[0].lines.empty());
-  EXPECT_EQ(title->newestBacklogPage, 0);
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 0);
+  ASSERT_EQ(title->backlog.pages.size(), 1u);
+  EXPECT_TRUE(title->backlog.pages[0].lines.empty());
+  EXPECT_EQ(title->backlog.newestPage, 0);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 0);
   EXPECT_EQ(title->loggedBlocks.size(), 2u) << "the reset leaves the logged blocks alone";
   // Logged again, the lines are rendered again.
   title->AddToBacklog(0);
@@ -150,9 +150,9 @@ TEST_F(Backlog, DrawsAtMostOneScreenOfLinesAndTheThumbOnlyWhenThePageScrolls) {
   for (const Case& c : {Case{15, 21, true, 10}, Case{11, 21, true, 10}, Case{10, 20, false, 10}, Case{2, 4, false, 2}}) {
     SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
     ASSERT_TRUE(StartPassed(Story(c.blocks), c.blocks));
-    title->backlogView.backlogOpen = true;
+    title->backlog.view.backlogOpen = true;
     title->RefreshLayout();
-    title->UpdateViewedBacklogPage();
+    title->backlog.UpdateViewedPage();
     const std::vector<std::string> names = DrawnNames();
     int lines = 0;
     for (const std::string& n : names) lines += n.size() >= 7 && n.compare(n.size() - 7, 7, "Backlog") == 0;

@@ -22,19 +22,19 @@ class BacklogView : public BacklogFixture {
   void StartLongPage() {
     ASSERT_TRUE(StartPassed(Story(15), 15));
     OpenByWheel();
-    ASSERT_TRUE(title->backlogView.backlogOpen);
+    ASSERT_TRUE(title->backlog.view.backlogOpen);
   }
   std::int32_t Scroll() { return Viewed().scroll; }
   void ScrollTo(std::int32_t s) {
     Viewed().scroll = s;
-    title->LayoutBacklogLines();
-    title->UpdateBacklogThumb();
+    title->backlog.LayoutLines();
+    title->backlog.UpdateThumb();
     Frame();
   }
   // The drawn top and bottom of the thumb.
   std::pair<float, float> Thumb() {
     float c[8];
-    title->backlogView.backlogThumb.GetScreenCorners(c);
+    title->backlog.view.backlogThumb.GetScreenCorners(c);
     return {c[1], c[5]};
   }
 };
@@ -51,7 +51,7 @@ TEST_F(BacklogView, TheOpeningNotchDoesNotScrollAndTheEndsBehave) {
     Frame();
   }
   EXPECT_EQ(Scroll(), 0);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   // Down again; past the end the view closes and the story stays.
   for (int i = 0; i < 9; ++i) {
     MouseWheelDelta = -120;
@@ -59,11 +59,11 @@ TEST_F(BacklogView, TheOpeningNotchDoesNotScrollAndTheEndsBehave) {
     Frame();
   }
   EXPECT_EQ(Scroll(), 9);
-  ASSERT_TRUE(title->backlogView.backlogOpen);
+  ASSERT_TRUE(title->backlog.view.backlogOpen);
   MouseWheelDelta = -120;
   Wait(16);
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 15);
   EXPECT_EQ(MouseWheelDelta, 0);
 }
@@ -72,7 +72,7 @@ TEST_F(BacklogView, DoesNotOpenOnABlockWithoutText) {
   ASSERT_TRUE(StartPassed(Story(2) + "{-1 1 0 -1 -1 b3 0\n\timg 0 0 bg01.png\n}\n", 3));
   ASSERT_TRUE(title->Current().messages.empty());
   OpenByWheel();
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
 }
 
 TEST_F(BacklogView, HeldDownStepsEveryHundredMillisecondsAndClosesAtTheEnd) {
@@ -91,10 +91,10 @@ TEST_F(BacklogView, HeldDownStepsEveryHundredMillisecondsAndClosesAtTheEnd) {
   Wait(100);
   Frame();
   EXPECT_EQ(Scroll(), 9);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   Wait(100);
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogOpen) << "one more step at the end closes the view";
+  EXPECT_FALSE(title->backlog.view.backlogOpen) << "one more step at the end closes the view";
   Up(VK_DOWN);
 }
 
@@ -125,7 +125,7 @@ TEST_F(BacklogView, TrackClicksActAsTheArrows) {
     Up(VK_LBUTTON);
     Settle();
     EXPECT_EQ(Scroll(), c.after);
-    EXPECT_TRUE(title->backlogView.backlogOpen);
+    EXPECT_TRUE(title->backlog.view.backlogOpen);
     EXPECT_EQ(title->currentBlock, 15) << "a click in the view never advances the story";
   }
 }
@@ -152,12 +152,12 @@ TEST_F(BacklogView, TheThumbDragStepsUntilTheGrabPointMeetsTheCursor) {
   MoveCursor(790, 100);
   Wait(16);
   Frame();
-  EXPECT_EQ(title->backlogView.backlogThumb.textureName, L"Default\\s2.dds");
+  EXPECT_EQ(title->backlog.view.backlogThumb.textureName, L"Default\\s2.dds");
   Down(VK_LBUTTON);
   Wait(16);
   Frame();
-  ASSERT_TRUE(title->backlogView.backlogThumbDrag);
-  EXPECT_EQ(title->backlogView.backlogThumb.textureName, L"Default\\s3.dds");
+  ASSERT_TRUE(title->backlog.view.backlogThumbDrag);
+  EXPECT_EQ(title->backlog.view.backlogThumb.textureName, L"Default\\s3.dds");
   // One pixel down scrolls one line at once.
   MoveCursor(790, 101);
   Wait(16);
@@ -176,24 +176,24 @@ TEST_F(BacklogView, TheThumbDragStepsUntilTheGrabPointMeetsTheCursor) {
   Up(VK_LBUTTON);
   Wait(16);
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogThumbDrag);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogThumbDrag);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
 }
 
 TEST_F(BacklogView, PageButtonsAndArrowKeysPageWithDimmingAtTheEnds) {
   ASSERT_TRUE(StartPassed(Story(7), 7, 3));  // pages of 3, 3 and 1 blocks
   OpenByWheel();
-  ASSERT_EQ(title->backlogView.viewedBacklogPage, 2);
-  EXPECT_EQ(title->backlogView.newerPageButton.diffuse[0], 0x32FFFFFFu);
-  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0xFFFFFFFFu);
+  ASSERT_EQ(title->backlog.view.viewedBacklogPage, 2);
+  EXPECT_EQ(title->backlog.view.newerPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlog.view.olderPageButton.diffuse[0], 0xFFFFFFFFu);
   Click(750, 8);  // older
-  EXPECT_EQ(title->backlogView.olderPageButton.textureName, L"Default\\l3.dds");
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 2);
+  EXPECT_EQ(title->backlog.view.olderPageButton.textureName, L"Default\\l3.dds");
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 2);
   Settle();
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 1);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 1);
   Frame();
-  EXPECT_EQ(title->backlogView.newerPageButton.diffuse[0], 0xFFFFFFFFu);
-  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(title->backlog.view.newerPageButton.diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(title->backlog.view.olderPageButton.diffuse[0], 0xFFFFFFFFu);
   // Left pages at the press edge only: held, it pages once.
   Down(VK_LEFT);
   for (int i = 0; i < 4; ++i) {
@@ -201,20 +201,20 @@ TEST_F(BacklogView, PageButtonsAndArrowKeysPageWithDimmingAtTheEnds) {
     Frame();
   }
   Up(VK_LEFT);
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 0);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 0);
   Frame();
-  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0x32FFFFFFu);
+  EXPECT_EQ(title->backlog.view.olderPageButton.diffuse[0], 0x32FFFFFFu);
   Click(750, 8);  // older, at the first page: nothing
   Settle();
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 0);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 0);
   Down(VK_RIGHT);
   Wait(16);
   Frame();
   Up(VK_RIGHT);
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 1);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 1);
   Click(770, 8);  // newer
   Settle();
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 2);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 2);
 }
 
 TEST_F(BacklogView, VoiceReplayUnloadsThePreviousReplayAndClosingUnloadsIt) {
@@ -238,7 +238,7 @@ TEST_F(BacklogView, VoiceReplayUnloadsThePreviousReplayAndClosingUnloadsIt) {
   Settle();
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"UnloadSound se01.xwma", "LoadSoundFile voice02.xwma once",
                                                 "SetSoundVolume voice02.xwma 1.00", "StartSound voice02.xwma"}));
-  EXPECT_EQ(title->backlogView.replayedVoice, L"voice02.xwma");
+  EXPECT_EQ(title->backlog.view.replayedVoice, L"voice02.xwma");
   soundLog.clear();
   MoveCursor(750, 20);
   Wait(16);
@@ -250,15 +250,15 @@ TEST_F(BacklogView, VoiceReplayUnloadsThePreviousReplayAndClosingUnloadsIt) {
   Settle();
   ASSERT_GE(Sounds().size(), 2u);
   EXPECT_EQ(Sounds()[0], "UnloadSound voice02.xwma");
-  EXPECT_EQ(title->backlogView.replayedVoice, L"voice01.xwma");
+  EXPECT_EQ(title->backlog.view.replayedVoice, L"voice01.xwma");
   soundLog.clear();
   Down(VK_RBUTTON);
   Wait(16);
   Frame();
   Up(VK_RBUTTON);
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"UnloadSound voice01.xwma"}));
-  EXPECT_TRUE(title->backlogView.replayedVoice.empty());
+  EXPECT_TRUE(title->backlog.view.replayedVoice.empty());
   EXPECT_EQ(Viewed().lines[0]->quad->diffuse[0], 0xFFFFFFFFu) << "closing restores the tints";
   EXPECT_FALSE(title->messageWindow.windowHidden) << "the right button that closed the view does not also hide the window";
 }
@@ -274,14 +274,14 @@ TEST_F(BacklogView, AJumpIconLeavesForItsBlockAHundredMillisecondsLater) {
   Wait(16);
   Frame();
   Up(VK_LBUTTON);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 15);
   Wait(50);
   Frame();
   EXPECT_EQ(title->currentBlock, 15);
   Wait(50);
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 5);
   EXPECT_EQ(title->previousBlock, 15);
 }
@@ -298,7 +298,7 @@ TEST_F(BacklogView, JumpIconsAreInertDuringAReplayRange) {
   Frame();
   Up(VK_LBUTTON);
   Settle();
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 15);
 }
 
@@ -311,7 +311,7 @@ TEST_F(BacklogView, AnIconPressIsDroppedWhenThePageTurnsFirst) {
   Wait(16);
   Frame();
   Up(VK_LEFT);
-  ASSERT_EQ(title->backlogView.viewedBacklogPage, 1);
+  ASSERT_EQ(title->backlog.view.viewedBacklogPage, 1);
   // Block 5's jump icon, the third of page 1, on its line 4.
   MoveCursor(770, 4 * 28 + 20);
   Wait(16);
@@ -320,19 +320,19 @@ TEST_F(BacklogView, AnIconPressIsDroppedWhenThePageTurnsFirst) {
   Wait(16);
   Frame();
   Up(VK_LBUTTON);
-  ASSERT_TRUE(title->backlogView.jumpPressed);
-  ASSERT_EQ(title->backlogView.pressedJumpIcon, 2);
+  ASSERT_TRUE(title->backlog.view.jumpPressed);
+  ASSERT_EQ(title->backlog.view.pressedJumpIcon, 2);
   // Within the 100 ms, Right turns to page 2, whose third icon is block 8's.
   Down(VK_RIGHT);
   Wait(16);
   Frame();
   Up(VK_RIGHT);
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 2);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 2);
   Settle();
   Settle();
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 9) << "no jump to block 8 nor to block 5";
-  EXPECT_FALSE(title->backlogView.jumpPressed);
+  EXPECT_FALSE(title->backlog.view.jumpPressed);
 }
 
 // Right and the left button in one frame: the page turns first, so the
@@ -344,7 +344,7 @@ TEST_F(BacklogView, AHoverDoesNotCarryOverAPageTurnInTheSameFrame) {
   Wait(16);
   Frame();
   Up(VK_LEFT);
-  ASSERT_EQ(title->backlogView.viewedBacklogPage, 1);
+  ASSERT_EQ(title->backlog.view.viewedBacklogPage, 1);
   MoveCursor(770, 4 * 28 + 20);
   Wait(16);
   Frame();
@@ -354,11 +354,11 @@ TEST_F(BacklogView, AHoverDoesNotCarryOverAPageTurnInTheSameFrame) {
   Frame();
   Up(VK_RIGHT);
   Up(VK_LBUTTON);
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, 2);
-  EXPECT_FALSE(title->backlogView.jumpPressed);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, 2);
+  EXPECT_FALSE(title->backlog.view.jumpPressed);
   Settle();
   EXPECT_EQ(title->currentBlock, 9);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
 }
 
 }  // namespace

@@ -3,16 +3,18 @@
 // presses share, and icon presses dropped by a page turn.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "BacklogView.h"
 
 namespace {
 
-const DelayedButton kUp{&BacklogView::upPressed, &BacklogView::backlogUp, kSkinUp};
-const DelayedButton kOlder{&BacklogView::olderPressed, &BacklogView::olderPageButton, kSkinOlderPage};
-const DelayedButton kVoice{&BacklogView::voicePressed, nullptr, kSkinVoiceIcon};
-const DelayedButton kJump{&BacklogView::jumpPressed, nullptr, kSkinJumpIcon};
+const ViewButton kUp{&BacklogView::upPressed, &BacklogView::backlogUp, kSkinUp};
+const ViewButton kOlder{&BacklogView::olderPressed, &BacklogView::olderPageButton, kSkinOlderPage};
+const DelayedButton kVoice{&BacklogView::voicePressed, kSkinVoiceIcon};
+const DelayedButton kJump{&BacklogView::jumpPressed, kSkinJumpIcon};
 
 std::wstring Skin(const BacklogView& view, CQuad BacklogView::*quad) { return (view.*quad).textureName; }
 
@@ -109,3 +111,9 @@ TEST(BacklogViewRecord, PageButtonsDimAtEitherEnd) {
 }
 
 }  // namespace
+
+// An arrow or page button always names a quad of the view: a null one cannot
+// be written, and the icons' kind holds no quad at all.
+static_assert(!std::is_constructible_v<ViewButton, bool BacklogView::*, std::nullptr_t, BacklogSkinRow>);
+static_assert(std::is_constructible_v<ViewButton, bool BacklogView::*, CQuad BacklogView::*, BacklogSkinRow>);
+static_assert(!std::is_constructible_v<DelayedButton, bool BacklogView::*, std::nullptr_t, BacklogSkinRow>);

@@ -49,10 +49,10 @@ TEST_F(TextureRelease, InterfaceTexturesAndSaveCaptionsStay) {
   EXPECT_EQ(Texture(L"hiBacklog"), nullptr);
   EXPECT_FALSE(game.textTextures.count(L"hiBacklog"));
   EXPECT_TRUE(title->loggedBlocks.empty());
-  ASSERT_EQ(title->backlogPages.size(), 1u);
-  EXPECT_TRUE(title->backlogPages[0].lines.empty());
+  ASSERT_EQ(title->backlog.pages.size(), 1u);
+  EXPECT_TRUE(title->backlog.pages[0].lines.empty());
   // The scene still draws the view's skins after the release.
-  title->backlogView.backlogOpen = true;
+  title->backlog.view.backlogOpen = true;
   title->RefreshLayout();
   const auto names = DrawnNames();
   EXPECT_EQ(drawtest::Count(names, "Default\\color.dds"), 1);

@@ -77,7 +77,8 @@ class SaveSlots : public BacklogFixture {
   }
   std::vector<std::int32_t> BacklogBlocks() {
     std::vector<std::int32_t> out;
-    for (const BacklogPage& p : title->backlogPages) out.insert(out.end(), p.jumpIconBlock.begin(), p.jumpIconBlock.end());
+    for (const BacklogPage& p : title->backlog.pages)
+      out.insert(out.end(), p.jumpIconBlock.begin(), p.jumpIconBlock.end());
     return out;
   }
   // Presses the button at (x, y) and lets its command run.
@@ -218,7 +219,7 @@ TEST_F(SaveSlots, SaveThenLoadRestoresThePositionAndTheBacklog) {
   // The saved list, then the diary, left the ordinary way.
   EXPECT_EQ(title->loggedBlocks, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(BacklogBlocks(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(title->backlogView.viewedBacklogPage, title->newestBacklogPage);
+  EXPECT_EQ(title->backlog.view.viewedBacklogPage, title->backlog.newestPage);
   EXPECT_EQ(plat::WindowTitle(GetGame().hwnd), plat::WideToUtf8(GetGameId()));
 }
 

@@ -514,7 +514,7 @@ class OutOfMemory : public BuildFixture {
                       "\timg 0 0 bg01.png\n\t[d] 0 0 chara01.png\n\teff 80000000\n\tmsg 【Aoi】Hi\n}\n" + Header() +
                       "\tmsg Third\n}\n"));
     title->loggedBlocks = {0};
-    title->backlogPages.resize(3);
+    title->backlog.pages.resize(3);
   }
   void ExpectBuilt() {
     const ScriptBlock& b = Current();
@@ -533,13 +533,13 @@ TEST_F(OutOfMemory, TheBlockIsBuiltAgainFromACleanCache) {
   StartStory();
   for (int failures : {1, 2}) {
     title->loggedBlocks = {0};
-    title->backlogPages.resize(3);
+    title->backlog.pages.resize(3);
     InjectBlockBuildFailures(failures);
     Go(1);
     ExpectBuilt();
     // The recovery released the cached block textures and the backlog.
     EXPECT_TRUE(title->loggedBlocks.empty()) << failures;
-    EXPECT_EQ(title->backlogPages.size(), 1u) << failures;
+    EXPECT_EQ(title->backlog.pages.size(), 1u) << failures;
     Go(0);
   }
   EXPECT_EQ(Log().find("bad_alloc"), std::string::npos);

@@ -63,7 +63,7 @@ TEST_F(DrawTest, HiddenWindowAndBacklogCutTheImagesAtTheWindowImage) {
   for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backlog " << c.backlog);
     title->messageWindow.windowHidden = c.hidden;
-    title->backlogView.backlogOpen = c.backlog;
+    title->backlog.view.backlogOpen = c.backlog;
     title->modes.skipMode = true;
     const NameList names = DrawnNames();
     ASSERT_GE(names.size(), 2u);
@@ -160,9 +160,9 @@ TEST_F(DrawTest, ConditionKindOneIsOffWhileHiddenDraggingOrInactive) {
   title->messageWindow.windowHidden = true;
   EXPECT_EQ(DrawnNames(), (NameList{"bg01.png", "chara01.png"}));
   title->messageWindow.windowHidden = false;
-  title->backlogView.backlogOpen = true;
+  title->backlog.view.backlogOpen = true;
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
-  title->backlogView.backlogOpen = false;
+  title->backlog.view.backlogOpen = false;
 
   Focus(false);
   EXPECT_EQ(Count(DrawnNames(), "chara02.png"), 0);
@@ -294,7 +294,7 @@ TEST_F(DrawTest, QuitDialogAndSaveCaptionsDraw) {
 TEST_F(DrawTest, EveryDrawHandsTheEffectParametersToTheSounds) {
   ASSERT_TRUE(StartBuilt(kLayered));
   RecordSounds();
-  title->optionsPanelShown = false;
+  title->optionsPanel.shown = false;
   DrawTraced();
   DrawTraced();
   EXPECT_EQ(std::count(soundLog.begin(), soundLog.end(), "SetAllSoundParams "), 2) << soundLog.size();
@@ -324,7 +324,7 @@ TEST_F(DrawTest, PlayListShowsAtMostTenRowsFromTheScroll) {
     entry->label.quad->Update();
     panel.playList.push_back(std::move(entry));
   }
-  title->optionsPanelShown = true;
+  title->optionsPanel.shown = true;
   struct Case {
     int scroll;
     int first;
@@ -374,7 +374,7 @@ TEST_F(DrawTest, OptionsPanelDrawsAboveEverythingInItsOrder) {
     panel.sliderParts.back()->quad.Init(L"DefaultGUI", device);
     put(panel.sliderParts.back()->quad, x);
   }
-  title->optionsPanelShown = true;
+  title->optionsPanel.shown = true;
   QuitConfirmShown = true;
   const std::vector<drawtest::DrawRecord> trace = DrawTraced();
   QuitConfirmShown = false;

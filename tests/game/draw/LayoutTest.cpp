@@ -219,7 +219,7 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   }
   ASSERT_TRUE(font.shown[0]);
 
-  const BacklogView& view = title->backlogView;
+  const BacklogView& view = title->backlog.view;
   for (const CQuad* q : {&view.backlogTrack, &view.backlogUp, &view.backlogDown, &view.backlogThumb,
                          &view.olderPageButton, &view.newerPageButton, &view.backlogBackground})
     expectOwn(*q, "backlog quad");
@@ -242,16 +242,16 @@ TEST_F(LayoutTest, BacklogQuadsKeepTheirFixedSizes) {
         EXPECT_EQ(q.corners[i][1], want[i][1]) << what << " corner " << i;
       }
     };
-    expectCorners(title->backlogView.backlogTrack, 16, 568, "track");
-    expectCorners(title->backlogView.backlogUp, 16, 16, "up");
-    expectCorners(title->backlogView.backlogDown, 16, 16, "down");
-    expectCorners(title->backlogView.olderPageButton, 16, 16, "older");
-    expectCorners(title->backlogView.newerPageButton, 16, 16, "newer");
-    expectCorners(title->backlogView.backlogBackground, std::stof(w), std::stof(h), "background");
+    expectCorners(title->backlog.view.backlogTrack, 16, 568, "track");
+    expectCorners(title->backlog.view.backlogUp, 16, 16, "up");
+    expectCorners(title->backlog.view.backlogDown, 16, 16, "down");
+    expectCorners(title->backlog.view.olderPageButton, 16, 16, "older");
+    expectCorners(title->backlog.view.newerPageButton, 16, 16, "newer");
+    expectCorners(title->backlog.view.backlogBackground, std::stof(w), std::stof(h), "background");
     // Updated: the track is drawn 16 x 568 virtual pixels (scaled to the
     // back buffer).
     float c[8];
-    title->backlogView.backlogTrack.GetScreenCorners(c);
+    title->backlog.view.backlogTrack.GetScreenCorners(c);
     const float sx = static_cast<float>(titletest::kWidth) / static_cast<float>(GetGame().device.baseWidth);
     EXPECT_FLOAT_EQ(c[6] - c[0], 16.0f * sx);
   }

@@ -1,8 +1,10 @@
 // The colour pulse of a finished text: 4000 ms at the text colour, then
 // 1000 ms ramps toward the colour's complement and back, 4000 ms apart.
 #include <cmath>
+#include <optional>
 
 #include "ExitFixture.h"
+#include "TextPulse.h"
 
 namespace {
 
@@ -128,6 +130,34 @@ TEST_F(Pulse, WaitsForTheWholeText) {
   title->UpdateTweens();
   EXPECT_TRUE(title->pulse.textComplete);
   EXPECT_EQ(title->pulse.pulseTimerStart, Now());
+}
+
+// The record alone: the text is asked about only until it is complete, no
+// factor comes before the first wait is over, and a new block waits again.
+TEST(TextPulseRecord, AsksUntilCompleteAnswersAfterTheWaitAndStartsAgainPerBlock) {
+  TextPulse pulse;
+  int asked = 0;
+  bool finished = false;
+  const auto text = [&] {
+    ++asked;
+    return finished;
+  };
+  EXPECT_FALSE(pulse.Step(1000, text));
+  EXPECT_EQ(asked, 1);
+  finished = true;
+  EXPECT_FALSE(pulse.Step(2000, text)) << "complete now; the wait starts";
+  EXPECT_FALSE(pulse.Step(5999, text));
+  EXPECT_EQ(asked, 2) << "a complete text is not asked about again";
+  const std::optional<float> factor = pulse.Step(6000, text);
+  ASSERT_TRUE(factor);
+  EXPECT_GE(*factor, 0.0f);
+  EXPECT_LE(*factor, 255.0f);
+
+  pulse.ResetForBlock();
+  finished = false;
+  EXPECT_FALSE(pulse.Step(7000, text));
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(pulse.textComplete);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ButtonTest, EachCommandCode) {
        }},
       {"-8 backlog", "-8", "-1", "-1", [](CTitle& t) { t.modes.skipMode = true; },
        [](CTitle& t, ButtonTest&) {
-         EXPECT_TRUE(t.backlogView.backlogOpen);
+         EXPECT_TRUE(t.backlog.view.backlogOpen);
          EXPECT_FALSE(t.modes.skipMode);
        }},
       {"-9 volume slider", "-9", "track.png", "1", none,

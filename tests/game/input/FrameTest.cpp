@@ -53,6 +53,31 @@ TEST_F(FrameTest, OnePressOnNoButtonEndsSkipModeThenAutoModeThenAdvances) {
   EXPECT_EQ(title->currentBlock, 1);
 }
 
+// The hidden-window view and the backlog view cover the story; those and a
+// message-window drag take the story's click away.
+TEST_F(FrameTest, AClickAdvancesOnlyWhileTheStoryTakesTheInput) {
+  struct Case {
+    bool hidden, backlog, drag;
+    bool covered, takesInput;
+  };
+  const Case cases[] = {
+      {false, false, false, false, true}, {true, false, false, true, false}, {false, true, false, true, false},
+      {false, false, true, false, false}, {true, true, false, true, false},  {true, false, true, true, false},
+      {false, true, true, true, false},   {true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << ", backlog " << c.backlog << ", drag " << c.drag);
+    ASSERT_TRUE(Start(Block(Header("-1", 0, "start")) + PlainBlocks(1, 2)));
+    title->messageWindow.windowHidden = c.hidden;
+    title->backlog.view.backlogOpen = c.backlog;
+    title->messageWindow.messageWindowDrag = c.drag;
+    EXPECT_EQ(title->StoryCovered(), c.covered);
+    EXPECT_EQ(title->StoryTakesInput(), c.takesInput);
+    Tap(VK_LBUTTON);
+    EXPECT_EQ(title->currentBlock, c.takesInput ? 1 : 0);
+  }
+}
+
 TEST_F(FrameTest, HeldCtrlAdvancesAtOnceAndThenEvery100Ms) {
   ASSERT_TRUE(Start(Block(Header("-1", 1, "start"), {"msg Not read yet"}) + PlainBlocks(1, 8)));
   Down(VK_CONTROL);
@@ -142,7 +167,7 @@ TEST_F(FrameTest, WhileTheQuitDialogShowsNothingElseRuns) {
   Step();
   Up(VK_CONTROL);
   EXPECT_EQ(MouseWheelDelta, 0);
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 0);
   Tap(VK_ESCAPE);
   EXPECT_FALSE(QuitConfirmShown);
@@ -269,17 +294,17 @@ TEST_F(FrameTest, WheelUpAndPageUpOpenTheBacklogOnlyInABlockWithText) {
   title->modes.skipMode = true;
   MouseWheelDelta = 120;
   Step();
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
   EXPECT_FALSE(title->modes.skipMode);
   EXPECT_EQ(MouseWheelDelta, 0);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"msg Hello"})));
   Tap(VK_PRIOR);
-  EXPECT_TRUE(title->backlogView.backlogOpen);
+  EXPECT_TRUE(title->backlog.view.backlogOpen);
 
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"))));
   Tap(VK_PRIOR);
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
 }
 
 TEST_F(FrameTest, FKeysToggleTheModesAndRestartTheChannelSounds) {

@@ -50,7 +50,7 @@ TEST_F(Init, KeysSeparatorAndConstructorValues) {
   EXPECT_EQ(title->backlogSeparator, std::wstring(40, L'-'));
   EXPECT_EQ(title->textDelay, 50u);
   EXPECT_EQ(title->autoWait, 1500u);
-  EXPECT_EQ(title->backlogPages.size(), 1u);
+  EXPECT_EQ(title->backlog.pages.size(), 1u);
   EXPECT_EQ(title->optionsPanel.windowWidth, 800);
   EXPECT_EQ(title->optionsPanel.windowHeight, 600);
   EXPECT_NE(Texture(L"DefaultGUI"), nullptr);
@@ -62,13 +62,13 @@ TEST_F(Init, InterfaceQuadPositions) {
   ASSERT_TRUE(Start("{-1 1 0 -1 -1 -1 0\n\tmsg only\n}\n"));
   auto pos = [](const CQuad& q) { return std::pair<float, float>(q.position[0], q.position[1]); };
   using P = std::pair<float, float>;
-  EXPECT_EQ(pos(title->backlogView.olderPageButton), P(746, 0));
-  EXPECT_EQ(pos(title->backlogView.newerPageButton), P(764, 0));
-  EXPECT_EQ(pos(title->backlogView.backlogUp), P(784, 0));
-  EXPECT_EQ(pos(title->backlogView.backlogTrack), P(784, 16));
-  EXPECT_EQ(pos(title->backlogView.backlogDown), P(784, 584));
-  EXPECT_EQ(title->backlogView.olderPageButton.diffuse[0], 0x64FFFFFFu);
-  EXPECT_EQ(title->backlogView.backlogBackground.diffuse[3], 0xAA000000u);
+  EXPECT_EQ(pos(title->backlog.view.olderPageButton), P(746, 0));
+  EXPECT_EQ(pos(title->backlog.view.newerPageButton), P(764, 0));
+  EXPECT_EQ(pos(title->backlog.view.backlogUp), P(784, 0));
+  EXPECT_EQ(pos(title->backlog.view.backlogTrack), P(784, 16));
+  EXPECT_EQ(pos(title->backlog.view.backlogDown), P(784, 584));
+  EXPECT_EQ(title->backlog.view.olderPageButton.diffuse[0], 0x64FFFFFFu);
+  EXPECT_EQ(title->backlog.view.backlogBackground.diffuse[3], 0xAA000000u);
   // The dialog is centred; Yes and No sit 16 pixels inside its lower edge.
   float dc[8], yc[8], nc[8];
   title->quit.quitDialog.GetScreenCorners(dc);

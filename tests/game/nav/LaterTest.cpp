@@ -13,11 +13,11 @@ TEST_F(EmptyBacklog, OpensAndClosesWithoutMovingTheStory) {
   Frame();
   MouseWheelDelta = 120;
   Frame();
-  ASSERT_TRUE(title->backlogView.backlogOpen);
+  ASSERT_TRUE(title->backlog.view.backlogOpen);
   // Scrolling down past the (empty) page's end closes it; the block stays.
   MouseWheelDelta = -120;
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_EQ(title->currentBlock, 0);
   EXPECT_EQ(MouseWheelDelta, 0);
   // Page Up opens it again; the right button closes it without hiding the
@@ -26,11 +26,11 @@ TEST_F(EmptyBacklog, OpensAndClosesWithoutMovingTheStory) {
   Wait(16);
   Frame();
   Up(VK_PRIOR);
-  ASSERT_TRUE(title->backlogView.backlogOpen);
+  ASSERT_TRUE(title->backlog.view.backlogOpen);
   Down(VK_RBUTTON);
   Wait(16);
   Frame();
-  EXPECT_FALSE(title->backlogView.backlogOpen);
+  EXPECT_FALSE(title->backlog.view.backlogOpen);
   EXPECT_FALSE(title->messageWindow.windowHidden);
   EXPECT_EQ(title->currentBlock, 0);
 }

@@ -29,7 +29,7 @@ TEST_F(Release, EvictsBlockTexturesAndStartsTheLogAgain) {
   EXPECT_NE(Texture(L"Default\\close.dds"), nullptr);
   EXPECT_NE(Texture(L"DefaultRenderTargetTex"), nullptr);
   EXPECT_TRUE(title->loggedBlocks.empty());
-  EXPECT_EQ(title->backlogPages.size(), 1u);
+  EXPECT_EQ(title->backlog.pages.size(), 1u);
   // Leaving the block again logs it again.
   title->BuildBlock();
   title->AdvanceToNextBlock(FloatPoint{});

@@ -30,8 +30,8 @@ class PanelFixture : public titletest::TitleFixture {
     Step();
   }
   void Open() {
-    if (!title->optionsPanelShown) Tap(VK_TAB);
-    ASSERT_TRUE(title->optionsPanelShown);
+    if (!title->optionsPanel.shown) Tap(VK_TAB);
+    ASSERT_TRUE(title->optionsPanel.shown);
   }
   // The centre of a button or a slider part, in client pixels (the client
   // is the virtual size).

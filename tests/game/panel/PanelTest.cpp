@@ -60,14 +60,14 @@ TEST_F(PanelToggle, TabTogglesOncePerPressAndOnlyWhenActive) {
   Step();
   Down(VK_TAB);
   for (int i = 0; i < 10; ++i) Step();
-  EXPECT_TRUE(title->optionsPanelShown);
+  EXPECT_TRUE(title->optionsPanel.shown);
   Up(VK_TAB);
   Step();
   Tap(VK_TAB);
-  EXPECT_FALSE(title->optionsPanelShown);
+  EXPECT_FALSE(title->optionsPanel.shown);
   Focus(false);
   Tap(VK_TAB);
-  EXPECT_FALSE(title->optionsPanelShown);
+  EXPECT_FALSE(title->optionsPanel.shown);
   Focus(true);
 }
 
@@ -75,15 +75,15 @@ TEST_F(PanelToggle, MiddleButtonTogglesUnlessJustOverTheMessageWindow) {
   ASSERT_TRUE(Start(kScript));
   Step();
   Tap(VK_MBUTTON);
-  EXPECT_TRUE(title->optionsPanelShown);
+  EXPECT_TRUE(title->optionsPanel.shown);
   Tap(VK_MBUTTON);
-  EXPECT_FALSE(title->optionsPanelShown);
+  EXPECT_FALSE(title->optionsPanel.shown);
   Panel().middleButtonGuard = Now();
   Wait(50);
   Down(VK_MBUTTON);
   Frame();
   Up(VK_MBUTTON);
-  EXPECT_FALSE(title->optionsPanelShown);
+  EXPECT_FALSE(title->optionsPanel.shown);
 }
 
 TEST_F(PanelToggle, ClosingReleasesTheClickLatch) {
@@ -171,7 +171,7 @@ TEST_F(PanelPacing, PendingButtonSurvivesCloseAndReopen) {
   Open();
   PressButton(kButtonFirstFilter + 2);  // Sepia
   Tap(VK_TAB);
-  ASSERT_FALSE(title->optionsPanelShown);
+  ASSERT_FALSE(title->optionsPanel.shown);
   Wait(500);
   Frame();
   EXPECT_EQ(Panel().postEffect, 0);
