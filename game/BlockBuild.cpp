@@ -15,6 +15,7 @@
 #include "ErrorLog.h"
 #include "Holders.h"
 #include "InputLimits.h"
+#include "InterfaceTextures.h"
 #include "NumberRead.h"
 #include "SaveFile.h"
 #include "SaveCaption.h"
@@ -239,7 +240,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
     switch (e.kind) {
       case kEffectFade: {
         auto fade = MakeFade();
-        fade->Init(device, L"Default\\color.dds");
+        fade->Init(device, kPlainColourSkin);
         b.fades.push_back(std::move(fade));
         break;
       }
@@ -247,7 +248,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
         auto peephole = MakePeephole();
         AttachOverlay(*peephole, device);
         peephole->colour = e.colour;
-        peephole->textureKey = L"Default\\color.dds";
+        peephole->textureKey = kPlainColourSkin;
         b.peepholes.push_back(std::move(peephole));
         break;
       }
@@ -255,7 +256,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
         auto cutIn = MakeCutIn();
         AttachOverlay(*cutIn, device);
         cutIn->colour = e.colour;
-        cutIn->textureKey = L"DefaultRenderTargetTex";
+        cutIn->textureKey = kRenderTargetName;
         b.cutIns.push_back(std::move(cutIn));
         break;
       }

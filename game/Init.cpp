@@ -53,13 +53,13 @@ bool CTitle::Init() {
     keys.assign(kKeyCount, CKey());
     for (int i = 0; i < kKeyCount; ++i) keys[static_cast<std::size_t>(i)].code = kCodes[i];
 
-    game.LoadTexture(L"DefaultGUI", L"Default\\dxutcontrols.dds");
+    game.LoadTexture(kControlAtlasName, L"Default\\dxutcontrols.dds");
     backlogSeparator.assign(2 * static_cast<std::size_t>(CharsPerLine), L'-');
 
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
     backlogPages.emplace_back();
-    exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
+    exitAnim.transitionFade.Init(device, kRenderTargetName);
 
     quit.quitDialog.Init(kQuitDialogSkin, device);
     quit.yesButton.Init(kQuitButtonSkins[kQuitNormal].yes, device);
@@ -91,7 +91,7 @@ bool CTitle::Init() {
 
     backlogView.backlogBackground.Init(kBacklogSkins[kSkinBackground].normal, device);
     SetDiffuse(backlogView.backlogBackground, 0xAA000000u);
-    modeIndicator.Init(L"Default\\auto.dds", device);
+    modeIndicator.Init(kModeIndicatorSkin, device);
 
     backlogView.backlogTrack.Init(kBacklogSkins[kSkinTrack].normal, device);
     backlogView.backlogUp.Init(kBacklogSkins[kSkinUp].normal, device);

@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "ErrorLog.h"
 #include "FrameInput.h"
+#include "PressDelay.h"
 #include "Title.h"
 #include "SoundCommands.h"
 #include "Timer.h"
@@ -23,7 +24,6 @@ constexpr float kZoomStep = 0.25f;
 constexpr float kZoomMax = 8.0f;
 constexpr float kZoomMin = 1.0f;
 constexpr float kWindowStep = 16.0f;
-constexpr DWORD kClickDelayMs = 100;
 
 bool HasMessages(const CTitle& t) { return !t.Current().messages.empty(); }
 
@@ -346,7 +346,7 @@ bool Advance(CTitle& t, FloatPoint cursor) {
 // The pending click runs 100 ms after the press; true when its command
 // ended the frame.
 bool PendingClick(CTitle& t, FloatPoint cursor) {
-  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kClickDelayMs) return false;
+  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kPressDelayMs) return false;
   t.buttons.clickPending = false;
   return !t.exitAnim.exitAnimation && t.RunButtonCommand(cursor);
 }
