@@ -17,7 +17,7 @@ bool CreateDefaultRenderTarget() { return CreateDefaultRenderTarget(GetGame().de
 bool CreateDefaultRenderTarget(CDevice& wrapper) {
   // A plain device forgets its states on every reset; a 9Ex device keeps them.
   if (!UseD3D9Ex) SetDefaultRenderStates(wrapper);
-  const std::wstring name = L"DefaultRenderTargetTex";
+  const std::wstring name = kRenderTargetName;
   if (wrapper.GetTexture(name)) return true;
   UINT width = static_cast<UINT>(ScreenWidth), height = static_cast<UINT>(ScreenHeight);
   if (wrapper.CreateTexture(name, width, height, D3DUSAGE_RENDERTARGET) && wrapper.presentParams.EnableAutoDepthStencil) {

@@ -4,6 +4,9 @@
 
 class CDevice;
 
+// The render target's texture name; the scene draws its snapshots into it.
+inline constexpr const wchar_t* kRenderTargetName = L"DefaultRenderTargetTex";
+
 void SetDefaultRenderStates();
 void SetDefaultRenderStates(CDevice& device);
 // Always true; installed as the device-reset callback.

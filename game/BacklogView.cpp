@@ -86,7 +86,7 @@ void DelayedButton::Press(BacklogView& view, CQuad& shown, std::uint32_t now) co
 }
 
 bool DelayedButton::TakeDue(BacklogView& view, std::uint32_t now) const {
-  if (!(view.*pressed) || now - view.pressTime < kDelayMs) return false;
+  if (!(view.*pressed) || now - view.pressTime < kPressDelayMs) return false;
   view.*pressed = false;
   return true;
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "FloatPoint.h"
+#include "PlainColour.h"
+#include "PressDelay.h"
 #include "Quad.h"
 
 // The skins of one kind of backlog object: normal, hover, pressed. The
@@ -40,7 +42,7 @@ inline constexpr BacklogSkins kBacklogSkins[kBacklogSkinRows] = {
     {L"Default\\v1.dds", L"Default\\v2.dds", L"Default\\v3.dds"},
     {L"Default\\b1.dds", L"Default\\b2.dds", L"Default\\b3.dds"},
     {L"Default\\s0.dds", nullptr, nullptr},
-    {L"Default\\color.dds", nullptr, nullptr},
+    {kPlainColourSkin, nullptr, nullptr},
 };
 
 struct BacklogView {
@@ -94,8 +96,6 @@ struct BacklogView {
 struct DelayedButton {
   bool BacklogView::*pressed;
   BacklogSkinRow skins;
-
-  static constexpr std::uint32_t kDelayMs = 100;
 
   const BacklogSkins& Skins() const { return kBacklogSkins[skins]; }
   void Press(BacklogView& view, CQuad& shown, std::uint32_t now) const;

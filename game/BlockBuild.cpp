@@ -15,6 +15,7 @@
 #include "ErrorLog.h"
 #include "Holders.h"
 #include "InputLimits.h"
+#include "InterfaceTextures.h"
 #include "NumberRead.h"
 #include "SaveFile.h"
 #include "SaveCaption.h"
@@ -42,9 +43,8 @@ void MakeTextTexture(const std::wstring& text) {
   GetGame().CreateTextTexture(text, text, -static_cast<LONG>(FontHeight), 0xFFFFFFFFu, 0xFFFFFFFFu, 0);
 }
 
-bool IsSlotCommand(const QuadCmd& q) {
-  const std::int32_t command = ReadInt32(q.command).value_or(-1);
-  return command == kCommandSave || command == kCommandLoad;
+bool IsSlotCommand(const ButtonNumbers& button) {
+  return button.command == kCommandSave || button.command == kCommandLoad;
 }
 
 // The save file's slot number as an index of CTitle::saveCaptions; -1 when
@@ -151,6 +151,7 @@ void CTitle::BuildBlock() {
 void CTitle::BuildBlockOnce() {
   CDevice* device = &GetGame().device;
   ScriptBlock& b = Current();
+  ReadButtons(b);
   BuildImageQuads(b, device);
   BuildMessageText(b, device);
   BuildOverlays(b, device);
@@ -162,6 +163,21 @@ void CTitle::BuildBlockOnce() {
   const std::int32_t highestSlot = PrepareButtons(b);
   BuildSaveCaptions(b, device, highestSlot);
   ShowSystemCursor(IDC_ARROW);
+}
+
+// Every image's command and argument 2, so that neither the per-frame skin
+// tests nor a click read them from their texts again.
+void CTitle::ReadButtons(const ScriptBlock& b) {
+  currentButtons_.clear();
+  currentButtons_.reserve(b.images.size());
+  for (const QuadCmd& q : b.images)
+    currentButtons_.push_back(
+        ButtonNumbers{ReadInt32(q.command).value_or(-1), ResolveBlockRef(q.command), ReadInt32(q.argument2)});
+}
+
+const ButtonNumbers& CTitle::CurrentButton(std::size_t index) const {
+  static const ButtonNumbers kNoCommand;
+  return index < currentButtons_.size() ? currentButtons_[index] : kNoCommand;
 }
 
 // Images and buttons, with every skin they may show loaded up front, and the
@@ -239,7 +255,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
     switch (e.kind) {
       case kEffectFade: {
         auto fade = MakeFade();
-        fade->Init(device, L"Default\\color.dds");
+        fade->Init(device, kPlainColourSkin);
         b.fades.push_back(std::move(fade));
         break;
       }
@@ -247,7 +263,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
         auto peephole = MakePeephole();
         AttachOverlay(*peephole, device);
         peephole->colour = e.colour;
-        peephole->textureKey = L"Default\\color.dds";
+        peephole->textureKey = kPlainColourSkin;
         b.peepholes.push_back(std::move(peephole));
         break;
       }
@@ -255,7 +271,7 @@ void CTitle::BuildOverlays(ScriptBlock& b, CDevice* device) {
         auto cutIn = MakeCutIn();
         AttachOverlay(*cutIn, device);
         cutIn->colour = e.colour;
-        cutIn->textureKey = L"DefaultRenderTargetTex";
+        cutIn->textureKey = kRenderTargetName;
         b.cutIns.push_back(std::move(cutIn));
         break;
       }
@@ -278,8 +294,8 @@ std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
   for (std::size_t i = 0; i < b.images.size(); ++i) {
     QuadCmd& q = b.images[i];
     CQuad* quad = i < b.imageQuads.size() ? b.imageQuads[i].get() : nullptr;
-    const std::int32_t command = ReadInt32(q.command).value_or(-1);
-    if (IsSlotCommand(q)) {
+    const std::int32_t command = CurrentButton(i).command;
+    if (IsSlotCommand(CurrentButton(i))) {
       hasSlotButtons = true;
       const std::int32_t slot = SlotIndex(q);
       if (slot > highestSlot) highestSlot = slot;
@@ -288,7 +304,7 @@ std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
     if (q.kind == kQuadFadeIn) SetDiffuse(*quad, 0x00FFFFFFu);
     if (quad->textureName == windowImage) SetDiffuse(*quad, windowColour);
 
-    const std::int32_t arg2 = ReadInt32(q.argument2).value_or(-1);
+    const std::int32_t arg2 = CurrentButton(i).argument2.value_or(-1);
     const float* knob = nullptr;
     if (command == kCommandVolumeSlider && IsChannel(arg2) && blockSliders.volumeKnobX[arg2] != -1.0f) {
       knob = &blockSliders.volumeKnobX[arg2];
@@ -309,8 +325,9 @@ std::int32_t CTitle::PrepareButtons(ScriptBlock& b) {
 void CTitle::BuildSaveCaptions(ScriptBlock& b, CDevice* device, std::int32_t highestSlot) {
   saveCaptions.resize(static_cast<std::size_t>(std::max(highestSlot, 0)) + 1);
   if (highestSlot < 0) return;
-  for (const QuadCmd& q : b.images) {
-    if (!IsSlotCommand(q)) continue;
+  for (std::size_t i = 0; i < b.images.size(); ++i) {
+    const QuadCmd& q = b.images[i];
+    if (!IsSlotCommand(CurrentButton(i))) continue;
     const std::int32_t slot = SlotIndex(q);
     if (slot < 0) continue;
     std::wstring caption;

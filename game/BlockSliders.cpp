@@ -11,8 +11,8 @@
 namespace {
 
 // Whether the button is the knob of a slider of that kind.
-bool IsKnobOf(const CTitle& t, const QuadCmd& button, std::uint8_t kind) {
-  switch (t.ResolveBlockRef(button.command)) {
+bool IsKnobOf(const CTitle& t, std::size_t button, std::uint8_t kind) {
+  switch (t.CurrentButton(button).target) {
     case kCommandVolumeSlider: return kind == kSliderVolume;
     case kCommandTextDelaySlider: return kind == kSliderTextDelay;
     case kCommandAutoWaitSlider: return kind == kSliderAutoWait;
@@ -34,8 +34,7 @@ void CTitle::DragSettingSlider(FloatPoint cursor) {
   // grab the block outlived.
   const std::size_t index = static_cast<std::size_t>(s.grabbedSlider);
   if (!IsBlockIndex(currentBlock) || s.grabbedSlider < 0 || index >= Current().images.size() ||
-      index >= Current().imageQuads.size() || !Current().imageQuads[index] ||
-      !IsKnobOf(*this, Current().images[index], s.sliderKind)) {
+      index >= Current().imageQuads.size() || !Current().imageQuads[index] || !IsKnobOf(*this, index, s.sliderKind)) {
     s.sliderGrabbed = false;
     return;
   }

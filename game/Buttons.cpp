@@ -34,8 +34,8 @@ void CTitle::UpdateButtonSkins(FloatPoint cursor) {
     if (!b.imageQuads[i]) continue;
     const QuadCmd& q = b.images[i];
     CQuad& quad = *b.imageQuads[i];
-    const std::int32_t c = ReadInt32(q.command).value_or(-1);
-    const std::int32_t a = ReadInt32(q.argument2).value_or(-1);
+    const std::int32_t c = CurrentButton(i).command;
+    const std::int32_t a = CurrentButton(i).argument2.value_or(-1);
     const bool hasArg1 = !q.argument1.empty();
     if (((c == kCommandWindowed && windowed) || (c == kCommandFullScreen && !windowed)) && hasArg1) ShowSkin(quad, q.argument1);
     const BlockSliders& held = blockSliders;
@@ -128,9 +128,9 @@ void GrabSettingSlider(CTitle& t, const QuadCmd& button, std::int32_t cmd, Float
   // A volume knob of any channel moves; only channels 0..2 keep what it
   // set (the release says which).
   std::int32_t channel = s.volumeSliderChannel;
-  if (cmd == kCommandVolumeSlider) channel = ReadInt32(button.argument2).value_or(s.volumeSliderChannel);
-  ScriptBlock& b = t.Current();
   const std::size_t index = static_cast<std::size_t>(t.buttons.clickedButton);
+  if (cmd == kCommandVolumeSlider) channel = t.CurrentButton(index).argument2.value_or(s.volumeSliderChannel);
+  ScriptBlock& b = t.Current();
   if (index >= b.imageQuads.size() || !b.imageQuads[index]) return;
   float c[8];
   b.imageQuads[index]->GetScreenCorners(c);
@@ -223,7 +223,7 @@ bool CTitle::RunButtonCommand(FloatPoint cursor) {
   const std::size_t index = static_cast<std::size_t>(buttons.clickedButton);
   if (index >= Current().images.size()) return false;
   const QuadCmd button = Current().images[index];  // the block may be rebuilt below
-  const std::int32_t cmd = ResolveBlockRef(button.command);
+  const std::int32_t cmd = CurrentButton(index).target;
   if (!IsActionCommand(cmd)) return JumpToBlock(*this, button, cmd, cursor);
   return RunAction(*this, button, cmd, cursor);
 }

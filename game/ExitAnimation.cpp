@@ -10,6 +10,7 @@
 #include "Config.h"
 #include "ErrorLog.h"
 #include "FrameInput.h"
+#include "InterfaceTextures.h"
 #include "NamedLines.h"
 #include "Title.h"
 #include "SoundCommands.h"
@@ -17,15 +18,15 @@
 
 namespace {
 
-// Draws into "DefaultRenderTargetTex" for its lifetime, inside a scene of
-// its own (the frame's scene has not begun while the update runs). The
-// saved target, depth surface and viewport go back whatever happens in
+// Draws into the screen-size render target for its lifetime, inside a
+// scene of its own (the frame's scene has not begun while the update runs).
+// The saved target, depth surface and viewport go back whatever happens in
 // between, so a failed draw cannot leave the frame drawing into the texture.
 class SnapshotPass {
  public:
   explicit SnapshotPass(const D3DVIEWPORT9* viewport) : device_(GetGame().device) {
     if (!device_.device) return;
-    IDirect3DTexture9* target = device_.GetTexture(L"DefaultRenderTargetTex");
+    IDirect3DTexture9* target = device_.GetTexture(kRenderTargetName);
     IDirect3DSurface9* depth = nullptr;
     auto it = device_.depthSurfaces.find(L"DefaultRenderTargetDepthStencilSurface");
     if (it != device_.depthSurfaces.end()) depth = it->second.get();

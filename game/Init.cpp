@@ -40,18 +40,18 @@ bool CTitle::Init() {
     keys.assign(kKeyCount, CKey());
     for (int i = 0; i < kKeyCount; ++i) keys[static_cast<std::size_t>(i)].code = kCodes[i];
 
-    game.LoadTexture(L"DefaultGUI", L"Default\\dxutcontrols.dds");
+    game.LoadTexture(kControlAtlasName, L"Default\\dxutcontrols.dds");
     backlogSeparator.assign(2 * static_cast<std::size_t>(CharsPerLine), L'-');
 
     for (const wchar_t* skin : kInterfaceSkins) game.LoadTexture(skin, skin);
 
     backlog.pages.emplace_back();
-    exitAnim.transitionFade.Init(device, L"DefaultRenderTargetTex");
+    exitAnim.transitionFade.Init(device, kRenderTargetName);
 
     quit.Init(device);
 
     backlog.view.Init(device);
-    modeIndicator.Init(L"Default\\auto.dds", device);
+    modeIndicator.Init(kModeIndicatorSkin, device);
 
     nameBox.Create(L"", device);
     if (nameBox.quad) SetDiffuse(*nameBox.quad, TextColor);

@@ -6,17 +6,49 @@
 
 #include <string_view>
 
+#include "BacklogView.h"
+#include "DefaultRenderState.h"
+#include "Modes.h"
+#include "PlainColour.h"
+#include "QuitDialog.h"
+
+// The skins in the order start-up loads them; each name stands in its
+// owner's table.
 inline constexpr const wchar_t* kInterfaceSkins[] = {
-    L"Default\\color.dds", L"Default\\s0.dds",   L"Default\\s1.dds",   L"Default\\s2.dds",   L"Default\\s3.dds",
-    L"Default\\v1.dds",    L"Default\\v2.dds",   L"Default\\v3.dds",   L"Default\\b1.dds",   L"Default\\b2.dds",
-    L"Default\\b3.dds",    L"Default\\top1.dds", L"Default\\top2.dds", L"Default\\top3.dds", L"Default\\btm1.dds",
-    L"Default\\btm2.dds",  L"Default\\btm3.dds", L"Default\\auto.dds", L"Default\\r1.dds",   L"Default\\r2.dds",
-    L"Default\\r3.dds",    L"Default\\l1.dds",   L"Default\\l2.dds",   L"Default\\l3.dds",   L"Default\\yes1.dds",
-    L"Default\\no1.dds",   L"Default\\yes2.dds", L"Default\\no2.dds",  L"Default\\yes3.dds", L"Default\\no3.dds",
-    L"Default\\close.dds"};
+    kPlainColourSkin,
+    kBacklogSkins[kSkinTrack].normal,
+    kBacklogSkins[kSkinThumb].normal,
+    kBacklogSkins[kSkinThumb].hover,
+    kBacklogSkins[kSkinThumb].pressed,
+    kBacklogSkins[kSkinVoiceIcon].normal,
+    kBacklogSkins[kSkinVoiceIcon].hover,
+    kBacklogSkins[kSkinVoiceIcon].pressed,
+    kBacklogSkins[kSkinJumpIcon].normal,
+    kBacklogSkins[kSkinJumpIcon].hover,
+    kBacklogSkins[kSkinJumpIcon].pressed,
+    kBacklogSkins[kSkinUp].normal,
+    kBacklogSkins[kSkinUp].hover,
+    kBacklogSkins[kSkinUp].pressed,
+    kBacklogSkins[kSkinDown].normal,
+    kBacklogSkins[kSkinDown].hover,
+    kBacklogSkins[kSkinDown].pressed,
+    kModeIndicatorSkin,
+    kBacklogSkins[kSkinNewerPage].normal,
+    kBacklogSkins[kSkinNewerPage].hover,
+    kBacklogSkins[kSkinNewerPage].pressed,
+    kBacklogSkins[kSkinOlderPage].normal,
+    kBacklogSkins[kSkinOlderPage].hover,
+    kBacklogSkins[kSkinOlderPage].pressed,
+    kQuitYesSkins[0],
+    kQuitNoSkins[0],
+    kQuitYesSkins[1],
+    kQuitNoSkins[1],
+    kQuitYesSkins[2],
+    kQuitNoSkins[2],
+    kQuitDialogSkin,
+};
 
 inline constexpr const wchar_t* kControlAtlasName = L"DefaultGUI";
-inline constexpr const wchar_t* kRenderTargetName = L"DefaultRenderTargetTex";
 
 // Whether `name` is one of the textures above.
 inline bool IsInterfaceTexture(std::wstring_view name) {

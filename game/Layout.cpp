@@ -4,6 +4,7 @@
 // the transition fade and the group moves stepped, the backlog's fixed quads
 // sized and the panel's slider thumbs placed from their values.
 #include "Config.h"
+#include "OptionsPanelCommands.h"
 #include "PanelSliders.h"
 #include "Title.h"
 #include "Timer.h"
@@ -31,7 +32,7 @@ FullScreenSize CachedFullScreen() {
   static FullScreenSize full;
   const DWORD now = timeGetTime();
   if (now != askedAt) {
-    full = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
+    full = AskFullScreenSize();
     askedAt = now;
   }
   return full;

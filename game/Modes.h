@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The picture of the indicator shown while auto, skip or play-list mode runs.
+inline constexpr const wchar_t* kModeIndicatorSkin = L"Default\\auto.dds";
+
 struct Modes {
   bool autoMode = false;
   bool skipMode = false;

@@ -2,6 +2,7 @@
 // tables: the background, the 70 slider parts, the 40 labels and the 13
 // buttons with their centred captions.
 #include "Config.h"
+#include "InterfaceTextures.h"
 #include "PanelTables.h"
 #include "Title.h"
 
@@ -30,7 +31,7 @@ void CTitle::BuildOptionsPanel() {
   OptionsPanel& panel = optionsPanel;
   const std::int32_t W = ScreenWidth;
 
-  panel.background.Init(L"Default\\color.dds", device);
+  panel.background.Init(kPlainColourSkin, device);
   SetDiffuse(panel.background, 0xAA000000u);
   panel.background.position[0] = static_cast<float>(W) - kPanelWidth;
   panel.background.position[1] = 0.0f;
@@ -43,7 +44,7 @@ void CTitle::BuildOptionsPanel() {
   for (std::size_t i = 0; i < kPanelSliderPartCount; ++i) {
     auto part = std::make_unique<PanelControl>();
     const bool thumb = IsPanelThumb(i);
-    part->quad.Init(L"DefaultGUI", device);
+    part->quad.Init(kControlAtlasName, device);
     part->quad.SetSourceRect(thumb ? kPanelThumbCell : kPanelTrackCell);
     Place(part->quad, PanelSliderPartPlacement(i, W));
     part->state = 0;
@@ -68,7 +69,7 @@ void CTitle::BuildOptionsPanel() {
   for (std::size_t i = 0; i < kPanelButtonCount; ++i) {
     auto button = std::make_unique<PanelButton>();
     const PanelPlacement p = PanelButtonPlacement(i, W);
-    button->background.Init(L"DefaultGUI", device);
+    button->background.Init(kControlAtlasName, device);
     button->background.SetSourceRect(kPanelButtonCell);
     Place(button->background, p);
     MakeText(game, button->caption, kPanelButtons[i].caption, kPanelCaptionTextHeight);

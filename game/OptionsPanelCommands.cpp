@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "PanelSliders.h"
 #include "PanelTables.h"
+#include "PlainColour.h"
 #include "Timer.h"
 #include "Window.h"
 
@@ -59,8 +60,6 @@ void RunPanelButton(CTitle& title, int bit, FloatPoint cursor, DWORD now) {
   CommandDone(panel, now);
 }
 
-FullScreenSize FullScreen() { return {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)}; }
-
 // Every frame the pacing lets commands run while the thumb is held: the
 // setting follows the cursor; the release ends the drag (and resizes the
 // window once for the size sliders).
@@ -70,7 +69,7 @@ void RunSliderHandler(CTitle& title, int bit, FloatPoint cursor, float scale, DW
   if (!slider) return;
   const float t = PanelSliderT(slider->column, cursor.x, panel.grabOffset, scale, ScreenWidth);
   const bool sizeSlider = bit == kBitWindowWidth || bit == kBitWindowHeight;
-  WritePanelSlider(panel, bit, t, sizeSlider ? FullScreen() : FullScreenSize{});
+  WritePanelSlider(panel, bit, t, sizeSlider ? AskFullScreenSize() : FullScreenSize{});
   if (slider->thumb < panel.sliderParts.size() && panel.sliderParts[slider->thumb])
     panel.sliderParts[slider->thumb]->state = kControlPressed;
   if (title.keys[kKeyLeft].IsDown()) return;
@@ -134,6 +133,8 @@ void ResizeToClientSize(OptionsPanel& panel) {
   panel.windowHeight = height;
 }
 
+FullScreenSize AskFullScreenSize() { return {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)}; }
+
 bool AddPlayListEntry(CTitle& title, std::int32_t block) {
   OptionsPanel& panel = title.optionsPanel;
   if (!title.IsBlockIndex(block)) return true;
@@ -147,7 +148,7 @@ bool AddPlayListEntry(CTitle& title, std::int32_t block) {
     auto entry = std::make_unique<PlayListEntry>();
     entry->label.Create(key, &game.device);
     if (entry->label.quad) SetDiffuse(*entry->label.quad, 0xAA000000u);
-    entry->background.Init(L"Default\\color.dds", &game.device);
+    entry->background.Init(kPlainColourSkin, &game.device);
     SetDiffuse(entry->background, 0xAAFFFFFFu);
     entry->block = block;
     panel.playList.push_back(std::move(entry));

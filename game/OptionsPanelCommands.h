@@ -3,6 +3,7 @@
 // resize they share.
 #pragma once
 
+#include "PanelSliders.h"
 #include "PanelState.h"
 #include "Title.h"
 
@@ -19,6 +20,9 @@ void RunOptionsPanelCommands(CTitle& title, FloatPoint cursor, float scale, DWOR
 // sizes are read back from the window, so the scale and the size sliders
 // describe the window that is really there.
 void ResizeToClientSize(OptionsPanel& panel);
+
+// The usable desktop size, asked of the window system on every call.
+FullScreenSize AskFullScreenSize();
 
 // A play-list row for `block` under a label of its first characters, as
 // "＋" adds one and start-up rebuilds the saved list. Running out of memory

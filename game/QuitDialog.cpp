@@ -2,12 +2,12 @@
 // hover and pressed skins, and a press acts once it is 100 ms old. Yes ends
 // the program and keeps the settings; No only closes the dialog.
 #include "Config.h"
+#include "PressDelay.h"
 #include "Title.h"
 #include "Timer.h"
 #include "Window.h"
 
 namespace {
-constexpr DWORD kPressDelayMs = 100;
 constexpr UINT kQuitMessage = WM_APP + 1;
 
 // Where the quad draws its picture, measured with its corner 0 at (0, 0).

@@ -20,12 +20,15 @@ struct QuitDialogSkins {
 };
 enum QuitDialogSituation : int { kQuitNormal, kQuitYesHovered, kQuitNoHovered, kQuitYesPressed, kQuitNoPressed };
 inline constexpr const wchar_t* kQuitDialogSkin = L"Default\\close.dds";
+// Each button's skins: normal, hover, pressed.
+inline constexpr const wchar_t* kQuitYesSkins[] = {L"Default\\yes1.dds", L"Default\\yes2.dds", L"Default\\yes3.dds"};
+inline constexpr const wchar_t* kQuitNoSkins[] = {L"Default\\no1.dds", L"Default\\no2.dds", L"Default\\no3.dds"};
 inline constexpr QuitDialogSkins kQuitButtonSkins[] = {
-    {L"Default\\yes1.dds", L"Default\\no1.dds"},  // normal
-    {L"Default\\yes2.dds", L"Default\\no1.dds"},  // Yes hovered
-    {L"Default\\yes1.dds", L"Default\\no2.dds"},  // No hovered
-    {L"Default\\yes3.dds", nullptr},              // Yes pressed
-    {nullptr, L"Default\\no3.dds"},               // No pressed
+    {kQuitYesSkins[0], kQuitNoSkins[0]},  // normal
+    {kQuitYesSkins[1], kQuitNoSkins[0]},  // Yes hovered
+    {kQuitYesSkins[0], kQuitNoSkins[1]},  // No hovered
+    {kQuitYesSkins[2], nullptr},          // Yes pressed
+    {nullptr, kQuitNoSkins[2]},           // No pressed
 };
 
 struct QuitDialog {

@@ -60,9 +60,9 @@ SettingsRecord SettingsOf(const CTitle& t) {
 
 void ApplySettings(CTitle& t, SettingsRecord r) {
   const SettingsRecord defaults = DefaultSettingsRecord(TextDelayMax, AutoWaitMax, ClientWidth, ClientHeight);
+  const FullScreenSize full = AskFullScreenSize();
   ValidateSettingsRecord(r, defaults,
-                         SettingsLimits{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
-                                        ClientWidth, ClientHeight, ScreenWidth, ScreenHeight});
+                         SettingsLimits{full.width, full.height, ClientWidth, ClientHeight, ScreenWidth, ScreenHeight});
   ForEachKeptSetting(std::as_const(r), t, [](const auto& field, auto& member) { member = field; });
 
   OptionsPanel& panel = t.optionsPanel;

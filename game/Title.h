@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,6 +90,16 @@ struct BlockNext {
   std::int32_t target = -1;
 };
 
+// A block button's texts read once as the block is built, as its next is:
+// the command as a number alone (the selected-skin tests) and as a block
+// reference (what a click runs), and argument 2 as a number (none when it
+// holds none).
+struct ButtonNumbers {
+  std::int32_t command = -1;
+  std::int32_t target = -1;
+  std::optional<std::int32_t> argument2;
+};
+
 // Set by the hotkeys, acted on later in the same frame.
 extern bool FullscreenRequest;
 extern bool TextureRebuildRequest;
@@ -162,6 +173,9 @@ class CTitle : public CScene {
   }
   // The current block's next; set by BuildBlock.
   const BlockNext& CurrentNext() const { return currentNext_; }
+  // Image `index` of the current block as a button; set by BuildBlock. An
+  // index it did not read is a button without a command.
+  const ButtonNumbers& CurrentButton(std::size_t index) const;
   // The start block as the start label named it at start-up.
   std::int32_t StartBlock() const { return startBlock_; }
   // Whether the block a reference names has been shown.
@@ -247,10 +261,12 @@ class CTitle : public CScene {
  private:
   std::int32_t startBlock_ = 0;
   BlockNext currentNext_;
+  std::vector<ButtonNumbers> currentButtons_;
   // Bounds the out-of-memory rebuild of BuildBlock.
   int buildAttempts_ = 0;
   void BuildBlockOnce();
   // The steps of one block build, in the order BuildBlockOnce runs them.
+  void ReadButtons(const ScriptBlock& b);
   void BuildImageQuads(ScriptBlock& b, CDevice* device);
   void BuildMessageText(ScriptBlock& b, CDevice* device);
   void BuildOverlays(ScriptBlock& b, CDevice* device);

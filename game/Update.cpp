@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "ErrorLog.h"
 #include "FrameInput.h"
+#include "PressDelay.h"
 #include "Title.h"
 #include "SoundCommands.h"
 #include "Timer.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr float kWindowStep = 16.0f;
-constexpr DWORD kClickDelayMs = 100;
 
 bool HasMessages(const CTitle& t) { return !t.Current().messages.empty(); }
 
@@ -334,7 +334,7 @@ bool Advance(CTitle& t, FloatPoint cursor) {
 // The pending click runs 100 ms after the press; true when its command
 // ended the frame.
 bool PendingClick(CTitle& t, FloatPoint cursor) {
-  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kClickDelayMs) return false;
+  if (!t.buttons.clickPending || timeGetTime() - t.buttons.buttonPressTime < kPressDelayMs) return false;
   t.buttons.clickPending = false;
   return !t.exitAnim.exitAnimation && t.RunButtonCommand(cursor);
 }

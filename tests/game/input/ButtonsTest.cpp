@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "BlockBuildTest.h"
 #include "InputFixture.h"
 
 namespace {
@@ -367,6 +368,41 @@ TEST_F(ButtonTest, AnAnchoredButtonReactsOnlyOverItsAnchorToo) {
   MoveCursor(150, 120);
   Step();
   EXPECT_FALSE(title->buttons.buttonHovered);
+}
+
+// ---- Blocks ----------------------------------------------------------------------
+
+// Each block's buttons are its own: the images at the same places of the
+// next block show the skins and run the commands their own records give,
+// also when the block had to be built a second time.
+TEST_F(ButtonTest, EachBlockShowsAndRunsItsOwnButtons) {
+  const std::string script =
+      Block(Header("-2", 0, "start"), {"img 100 100 choiceA1.png choiceA2.png choiceA3.png -22 0 choiceB1.png",
+                                       "img 100 300 choiceA1.png choiceA2.png choiceA3.png b1 0 choiceB1.png"}) +
+      Block(Header("-2", 0, "b1"), {"img 100 100 choiceA1.png choiceA2.png choiceA3.png b2 0 choiceB1.png",
+                                    "img 100 300 choiceA1.png choiceA2.png choiceA3.png -22 0 choiceB1.png"}) +
+      PlainBlocks(2, 2);
+  for (int failures : {0, 1}) {
+    SCOPED_TRACE(failures);
+    ASSERT_TRUE(Start(script));
+    MoveCursor(700, 500);
+    Step();
+    EXPECT_EQ(TextureOf(0), "choiceB1.png") << "-22 while fading";
+    EXPECT_EQ(TextureOf(1), "choiceA1.png");
+
+    InjectBlockBuildFailures(failures);
+    ClickButton(150, 320);
+    InjectBlockBuildFailures(0);
+    ASSERT_EQ(title->currentBlock, 1);
+    MoveCursor(700, 500);
+    Step();
+    EXPECT_EQ(TextureOf(0), "choiceA1.png");
+    EXPECT_EQ(TextureOf(1), "choiceB1.png") << "-22 while fading";
+
+    ClickButton(150, 120);
+    EXPECT_EQ(title->currentBlock, 2);
+    EXPECT_FALSE(title->modes.noFadeMode);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Evicting the blocks' textures: what the records name and what their texts
 // rendered goes; the interface skins stay.
+#include <set>
+
+#include "InterfaceTextures.h"
 #include "TitleFixture.h"
 
 namespace {
@@ -34,6 +37,53 @@ TEST_F(Release, EvictsBlockTexturesAndStartsTheLogAgain) {
   title->BuildBlock();
   title->AdvanceToNextBlock(FloatPoint{});
   EXPECT_EQ(title->loggedBlocks.size(), 1u);
+}
+
+// Start-up loads the skins in this order, and every one of them, with the
+// control atlas and the render target, outlives the release even when a
+// block names it too.
+TEST_F(Release, TheInterfaceTexturesAreLoadedInOrderAndKept) {
+  const char* const kLoadOrder[] = {
+      "Default\\color.dds", "Default\\s0.dds",   "Default\\s1.dds",   "Default\\s2.dds",   "Default\\s3.dds",
+      "Default\\v1.dds",    "Default\\v2.dds",   "Default\\v3.dds",   "Default\\b1.dds",   "Default\\b2.dds",
+      "Default\\b3.dds",    "Default\\top1.dds", "Default\\top2.dds", "Default\\top3.dds", "Default\\btm1.dds",
+      "Default\\btm2.dds",  "Default\\btm3.dds", "Default\\auto.dds", "Default\\r1.dds",   "Default\\r2.dds",
+      "Default\\r3.dds",    "Default\\l1.dds",   "Default\\l2.dds",   "Default\\l3.dds",   "Default\\yes1.dds",
+      "Default\\no1.dds",   "Default\\yes2.dds", "Default\\no2.dds",  "Default\\yes3.dds", "Default\\no3.dds",
+      "Default\\close.dds"};
+  ASSERT_EQ(std::size(kInterfaceSkins), std::size(kLoadOrder));
+  for (std::size_t i = 0; i < std::size(kLoadOrder); ++i)
+    EXPECT_EQ(plat::WideToUtf8(kInterfaceSkins[i]), kLoadOrder[i]) << i;
+
+  ASSERT_TRUE(Start("{-1 1 0 -1 -1 start 0\n\timg 0 0 Default\\v1.dds Default\\yes2.dds\n\tmsg hi\n}\n"
+                    "{-1 1 0 -1 -1 -1 0\n\tmsg next\n}\n"));
+  title->AdvanceToNextBlock(FloatPoint{});
+  title->ReleaseBlockTextures();
+  std::vector<std::wstring> kept(std::begin(kInterfaceSkins), std::end(kInterfaceSkins));
+  kept.insert(kept.end(), {L"DefaultGUI", L"DefaultRenderTargetTex"});
+  for (const std::wstring& name : kept) {
+    EXPECT_TRUE(IsInterfaceTexture(name)) << plat::WideToUtf8(name);
+    EXPECT_NE(Texture(name), nullptr) << plat::WideToUtf8(name);
+  }
+}
+
+// Every skin the interface's own tables name is one start-up loads: a row
+// added to a table without a place in the load list would draw nothing.
+TEST_F(Release, EverySkinOfTheInterfaceTablesIsAnInterfaceTexture) {
+  std::set<std::wstring> named = {kQuitDialogSkin, kModeIndicatorSkin, kPlainColourSkin};
+  for (const BacklogSkins& row : kBacklogSkins) {
+    for (const wchar_t* skin : {row.normal, row.hover, row.pressed})
+      if (skin) named.insert(skin);
+  }
+  for (const QuitDialogSkins& row : kQuitButtonSkins) {
+    for (const wchar_t* skin : {row.yes, row.no})
+      if (skin) named.insert(skin);
+  }
+  named.insert(std::begin(kQuitYesSkins), std::end(kQuitYesSkins));
+  named.insert(std::begin(kQuitNoSkins), std::end(kQuitNoSkins));
+  const std::set<std::wstring> loaded(std::begin(kInterfaceSkins), std::end(kInterfaceSkins));
+  EXPECT_EQ(loaded.size(), std::size(kInterfaceSkins)) << "a skin loaded twice";
+  EXPECT_EQ(named, loaded);
 }
 
 // The configured pattern split off a name the built-in ones do not find:
