@@ -31,7 +31,7 @@ ReadOnlyFile::Result ReadOnlyFile::Open(const std::wstring& path) {
     SetLastErrorFromErrno(errno);
     return Result::OpenFailed;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd_, &st) != 0) {
     SetLastErrorFromErrno(errno);
     return Result::NotReadable;

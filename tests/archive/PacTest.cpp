@@ -730,8 +730,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PaddedCase{"PaddingOverSeveralPieces", 1000000, [](PacEntry&) {}, true},
                       PaddedCase{"PaddedWithWrongChecksum", 1000000, [](PacEntry& e) { e.stream.back() ^= 1; }, false},
                       PaddedCase{"PaddedWithoutRoom", 1000000, [](PacEntry& e) { e.rawSize -= 1; }, false},
-                      PaddedCase{"PaddedAndCut", 1000000, [](PacEntry& e) { e.stream.resize(e.stream.size() - 8); },
-                                 false},
+                      PaddedCase{"PaddedAndCut", 1000000,
+                                 [](PacEntry& e) { e.stream.erase(e.stream.end() - 8, e.stream.end()); }, false},
                       PaddedCase{"PaddedRoomToSpare", 14000, [](PacEntry& e) { e.rawSize += 100; }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -51,8 +51,11 @@ struct PlayerRun {
 // leaves the archive whole.
 PlayerRun RunPlayer(const TempDir& game, const std::string& shrinkTo) {
   TempDir home, out;
-  std::vector<std::string> env = {"XDG_DATA_HOME=" + home.path().string(), "HOME=" + home.path().string(),
-                                  "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LC_ALL=C.UTF-8",
+  std::vector<std::string> env = {"XDG_DATA_HOME=" + home.path().string(),
+                                  "HOME=" + home.path().string(),
+                                  "SDL_VIDEODRIVER=offscreen",
+                                  "SDL_AUDIODRIVER=dummy",
+                                  "LC_ALL=C.UTF-8",
                                   std::string("LD_PRELOAD=") + ORVO_SHRINK_LIB};
   if (!shrinkTo.empty()) {
     env.push_back("ORVO_SHRINK_FILE=/Res.pac");
@@ -118,12 +121,12 @@ TEST_P(PlayerShrinkTest, EndsWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlayerShrinkTest,
-    ::testing::Values(
-        CutCase{"Whole", [](auto&) { return std::string(); }, "orvo: Txt.pac cannot be read"},
-        CutCase{"InTheFirstLargeStream",
-                [](auto& r) { return std::to_string(r[1].offset + r[1].compSize / 2); }, "orvo: Res.pac cannot be read"},
-        CutCase{"OneByteShort",
-                [](auto& r) { return std::to_string(r[2].offset + r[2].compSize - 1); }, "orvo: Res.pac cannot be read"}),
+    ::testing::Values(CutCase{"Whole", [](auto&) { return std::string(); }, "orvo: Txt.pac cannot be read"},
+                      CutCase{"InTheFirstLargeStream",
+                              [](auto& r) { return std::to_string(r[1].offset + r[1].compSize / 2); },
+                              "orvo: Res.pac cannot be read"},
+                      CutCase{"OneByteShort", [](auto& r) { return std::to_string(r[2].offset + r[2].compSize - 1); },
+                              "orvo: Res.pac cannot be read"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
