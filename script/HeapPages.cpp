@@ -15,6 +15,7 @@ constexpr std::uintptr_t kHugePage = plat::kHugePageBytes;
 constexpr std::size_t kBulkFrom = 32u << 20;
 // How far the heap grows beyond each request while a bulk load runs, at most.
 constexpr std::size_t kMaxTopPad = 64u << 20;
+
 // The whole huge pages inside [p, p + n).
 std::pair<char*, std::size_t> HugePagesInside(void* p, std::size_t n) {
   const auto from = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
