@@ -4,14 +4,10 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <fcntl.h>
 #include <limits>
 #include <numeric>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 #include <zlib.h>
@@ -21,6 +17,8 @@
 #include "ErrorLog.h"
 #include "InputLimits.h"
 #include "PacThreads.h"
+#include "Pages.h"
+#include "ReadOnlyFile.h"
 #include "Shell.h"
 #include "Text.h"
 
@@ -59,101 +57,40 @@ UINT32 ReadU32(const BYTE* p) {
 }
 
 // The archive file, open for the length of one load. Its bytes are copied
-// out with pread rather than mapped: a mapping shared by every inflating
-// thread has to be given back as it goes to keep the load's peak near the
-// inflated size, and giving it back piecemeal from several threads at once
-// serialises them all on the process's page tables.
-class ArchiveFile {
- public:
-  ArchiveFile() = default;
-  ArchiveFile(const ArchiveFile&) = delete;
-  ArchiveFile& operator=(const ArchiveFile&) = delete;
-  ~ArchiveFile() {
-    if (fd_ >= 0) close(fd_);
-  }
+// out rather than mapped: a mapping shared by every inflating thread has to be
+// given back as it goes to keep the load's peak near the inflated size, and
+// giving it back piecemeal from several threads at once serialises them all
+// on the process's page tables; and a file shortened under a mapping ends
+// the process where a short read only fails the load.
+using ArchiveFile = plat::ReadOnlyFile;
 
-  // OpenFailed and NotReadable have set the last error; TooLarge has not.
-  enum class Result { Ok, OpenFailed, NotReadable, TooLarge };
-
-  Result Open(const std::wstring& path) {
-    std::string file = plat::WideToUtf8(path);
-    // Non-blocking so a named pipe cannot hang start-up; it fails below.
-    fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-      plat::SetLastErrorFromErrno(errno);
-      return Result::OpenFailed;
-    }
-    struct stat st{};
-    if (fstat(fd_, &st) != 0) {
-      plat::SetLastErrorFromErrno(errno);
-      return Result::NotReadable;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      plat::SetLastErrorFromErrno(EISDIR);
-      return Result::OpenFailed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      plat::SetLastErrorFromErrno(ENODEV);
-      return Result::NotReadable;
-    }
-    // An empty file counts as one that cannot be read.
-    if (st.st_size <= 0) {
-      plat::SetLastErrorFromErrno(EINVAL);
-      return Result::NotReadable;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return Result::TooLarge;
-    size_ = static_cast<std::size_t>(st.st_size);
-    // Every byte is about to be read, by several threads at once and not in
-    // file order; only a hint.
-    posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED);
-    return Result::Ok;
-  }
-
-  int fd() const { return fd_; }
-  std::uint64_t size() const { return size_; }
-
-  // All of [offset, offset + len) into `to`; false when the file gives less
-  // (it shrank under the load) or cannot be read.
-  bool ReadAt(std::uint64_t offset, std::size_t len, BYTE* to) const {
-    while (len > 0) {
-      ssize_t got = pread(fd_, to, len, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      to += got;
-      len -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  std::size_t size_ = 0;
-};
+// The longest stream any compressor makes of `rawSize` bytes: deflate's
+// costliest codes for every byte, with room to spare. A stream reaching
+// past it is read a piece at a time, so that a record claiming most of the
+// file costs no more than the stream it really holds.
+constexpr std::uint64_t LikelyStreamBytes(std::uint64_t rawSize) { return rawSize + rawSize / 8 + (64u << 10); }
 
 // One thread's view of ranges of the archive file: each range asked for is
 // valid until the next. Ranges up to kLargestCopy are copied into a buffer
 // the reader keeps, with `ahead` bytes more when a run of small reads
-// follows; a larger one is mapped on its own and unmapped when the next is
-// asked for, so a record claiming most of the file costs only the pages its
-// stream really uses, as with a mapping of the whole file.
+// follows; a larger one gets pages of its own, given back when the next is
+// asked for, so no thread keeps the room of its largest stream.
 class RangeReader {
  public:
   explicit RangeReader(const ArchiveFile& file) : file_(file) {}
   RangeReader(const RangeReader&) = delete;
   RangeReader& operator=(const RangeReader&) = delete;
-  ~RangeReader() { Unmap(); }
 
-  // The caller has checked that the range lies inside the file. Null when it
-  // cannot be read.
+  // The caller has checked that the range lies inside the file as it was
+  // opened. Null when it cannot be read (or no longer can: the file shrank).
   const BYTE* Read(std::uint64_t offset, std::uint64_t len, std::uint64_t ahead = 0) {
-    Unmap();
+    large_.reset();
     if (len == 0) return &none_;
     if (offset >= held_ && offset - held_ <= heldLen_ && len <= heldLen_ - (offset - held_)) {
       return buffer_.get() + (offset - held_);
     }
-    if (len > kLargestCopy) return Map(offset, len);
-    const std::size_t want = static_cast<std::size_t>(std::min(std::max(len, ahead), file_.size() - offset));
+    if (len > kLargestCopy) return ReadLarge(offset, static_cast<std::size_t>(len));
+    const std::size_t want = static_cast<std::size_t>(std::min(std::max(len, ahead), file_.Size() - offset));
     heldLen_ = 0;
     if (room_ < want) {
       buffer_.reset();
@@ -171,29 +108,20 @@ class RangeReader {
   static constexpr std::uint64_t kLargestCopy = 4u << 20;
   static constexpr std::size_t kFirstRoom = 256 * 1024;
 
-  const BYTE* Map(std::uint64_t offset, std::uint64_t len) {
-    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const std::uint64_t from = offset / page * page;
-    const std::size_t mapLen = static_cast<std::size_t>(offset - from + len);
-    void* view = mmap(nullptr, mapLen, PROT_READ, MAP_PRIVATE, file_.fd(), static_cast<off_t>(from));
-    if (view == MAP_FAILED) return nullptr;
-    map_ = view;
-    mapLen_ = mapLen;
-    return static_cast<const BYTE*>(view) + (offset - from);
-  }
-
-  void Unmap() {
-    if (map_) munmap(map_, mapLen_);
-    map_ = nullptr;
+  const BYTE* ReadLarge(std::uint64_t offset, std::size_t len) {
+    plat::Pages pages = plat::AllocatePages(len);
+    if (!pages) return nullptr;
+    if (!file_.ReadAt(offset, len, pages.get())) return nullptr;
+    large_ = std::move(pages);
+    return large_.get();
   }
 
   const ArchiveFile& file_;
-  std::unique_ptr<BYTE[]> buffer_;  // left uninitialised: pread fills what is used
+  std::unique_ptr<BYTE[]> buffer_;  // left uninitialised: the file fills what is used
   std::size_t room_ = 0;
   std::uint64_t held_ = 0;     // the file range the buffer holds
   std::size_t heldLen_ = 0;
-  void* map_ = nullptr;
-  std::size_t mapLen_ = 0;
+  plat::Pages large_;
   BYTE none_ = 0;
 };
 
@@ -212,22 +140,47 @@ class Inflater {
     libdeflate_free_decompressor(fast_);
   }
 
-  bool Run(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
-    if (fast_) {
-      std::size_t in = 0;
-      std::size_t out = 0;
-      // SUCCESS is a whole stream that fits, its checksum right. Its other
-      // results (bad data, no room) say nothing zlib would not say better.
-      if (libdeflate_zlib_decompress_ex(fast_, src, srcLen, dst, dstLen, &in, &out) == LIBDEFLATE_SUCCESS) {
-        produced = static_cast<UINT32>(out);
-        return true;
-      }
+  bool Run(const BYTE* src, std::size_t srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    return Fast(src, srcLen, dst, dstLen, produced) || RunZlib(src, srcLen, dst, dstLen, produced);
+  }
+
+  // libdeflate alone: true only for a whole stream that fits, its checksum
+  // right. Its other results (bad data, no room) say nothing zlib would not
+  // say better.
+  bool Fast(const BYTE* src, std::size_t srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    std::size_t in = 0;
+    std::size_t out = 0;
+    if (!fast_ || libdeflate_zlib_decompress_ex(fast_, src, srcLen, dst, dstLen, &in, &out) != LIBDEFLATE_SUCCESS) {
+      return false;
     }
-    return RunZlib(src, srcLen, dst, dstLen, produced);
+    produced = static_cast<UINT32>(out);
+    return true;
+  }
+
+  // zlib over [offset, offset + srcLen) of the file, read a piece at a time:
+  // the same verdict as over the whole range at once.
+  bool RunZlibPieces(RangeReader& reader, std::uint64_t offset, std::uint64_t srcLen, BYTE* dst, UINT32 dstLen,
+                     UINT32& produced) {
+    constexpr std::uint64_t kPiece = 1u << 20;
+    if (!Begin(dst, dstLen, produced)) return false;
+    int r = Z_OK;
+    for (std::uint64_t done = 0; r == Z_OK && done < srcLen;) {
+      const std::uint64_t len = std::min(kPiece, srcLen - done);
+      const BYTE* piece = reader.Read(offset + done, len);
+      if (!piece) return false;
+      zs_.next_in = const_cast<Bytef*>(piece);
+      zs_.avail_in = static_cast<uInt>(len);
+      r = inflate(&zs_, Z_NO_FLUSH);
+      done += len - zs_.avail_in;
+      // No progress with input left: out of room before the stream ends.
+      if (r == Z_OK && zs_.avail_in != 0) r = Z_BUF_ERROR;
+    }
+    produced = dstLen - zs_.avail_out;
+    return r == Z_STREAM_END;
   }
 
  private:
-  bool RunZlib(const BYTE* src, UINT32 srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+  bool Begin(BYTE* dst, UINT32 dstLen, UINT32& produced) {
     produced = 0;
     if (!zlibReady_) {
       if (inflateInit(&zs_) != Z_OK) return false;
@@ -235,11 +188,15 @@ class Inflater {
     } else if (inflateReset(&zs_) != Z_OK) {
       return false;
     }
-    BYTE none = 0;  // zlib wants somewhere to write even when there is no room
-    zs_.next_in = const_cast<Bytef*>(src);
-    zs_.avail_in = srcLen;
-    zs_.next_out = dstLen ? dst : &none;
+    zs_.next_out = dstLen ? dst : &none_;  // zlib wants somewhere to write even when there is no room
     zs_.avail_out = dstLen;
+    return true;
+  }
+
+  bool RunZlib(const BYTE* src, std::size_t srcLen, BYTE* dst, UINT32 dstLen, UINT32& produced) {
+    if (!Begin(dst, dstLen, produced)) return false;
+    zs_.next_in = const_cast<Bytef*>(src);
+    zs_.avail_in = static_cast<uInt>(srcLen);
     int r = inflate(&zs_, Z_FINISH);
     produced = dstLen - zs_.avail_out;
     return r == Z_STREAM_END;
@@ -248,57 +205,26 @@ class Inflater {
   libdeflate_decompressor* fast_;
   z_stream zs_{};
   bool zlibReady_ = false;
+  BYTE none_ = 0;
 };
 
-// Room for every member of a large archive in one mapping, aligned and
-// marked so the kernel can back it with huge pages: a few hundred page faults
-// instead of one per 4 KiB, which otherwise costs as much as inflating. Each
-// member shares ownership of the whole; members are never freed one by one.
-constexpr std::uint64_t kHugePage = 2u << 20;
+// Room for every member of a large archive in one block of huge pages: a few
+// hundred page faults instead of one per 4 KiB, which otherwise costs as
+// much as inflating. Each member shares ownership of the whole; members are
+// never freed one by one.
 constexpr std::uint64_t kArenaFrom = 1u << 20;
 
 std::shared_ptr<BYTE[]> MakeArena(std::uint64_t bytes) {
-  if (bytes < kArenaFrom || bytes > std::numeric_limits<std::size_t>::max() - 2 * kHugePage) return nullptr;
-  const std::size_t len = static_cast<std::size_t>((bytes + kHugePage - 1) / kHugePage * kHugePage);
-  const std::size_t mapLen = len + kHugePage;
-  void* raw = mmap(nullptr, mapLen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  auto start = reinterpret_cast<std::uintptr_t>(raw);
-  auto aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(raw, aligned - start);
-  if (std::size_t tail = start + mapLen - (aligned + len)) munmap(reinterpret_cast<void*>(aligned + len), tail);
-  BYTE* base = reinterpret_cast<BYTE*>(aligned);
-  madvise(base, len, MADV_HUGEPAGE);
-  try {
-    return std::shared_ptr<BYTE[]>(base, [len](BYTE* p) { munmap(p, len); });
-  } catch (...) {
-    munmap(base, len);
-    throw;
-  }
-}
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Faulting a member's pages in with one call before inflating into them is
-// measurably faster than taking the faults one at a time from inside zlib.
-// Only a hint: on older kernels it fails and the faults happen as usual.
-void Prefault(BYTE* out, UINT32 size) {
-  constexpr std::uintptr_t kPage = 4096;
-  auto from = reinterpret_cast<std::uintptr_t>(out) & ~(kPage - 1);
-  auto to = (reinterpret_cast<std::uintptr_t>(out) + size + kPage - 1) & ~(kPage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (bytes < kArenaFrom || bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+  plat::Pages pages = plat::AllocateHugePages(static_cast<std::size_t>(bytes));
+  if (!pages) return nullptr;
+  return std::shared_ptr<BYTE[]>(std::move(pages));
 }
 
 // Whether to fault members in ahead: not when the archive claims more room
 // than half the machine's memory, where touching only what zlib really
 // writes keeps a lying rawSize from costing real memory.
-bool WorthPrefaulting(std::uint64_t arenaBytes) {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 && arenaBytes <= static_cast<std::uint64_t>(pages) * pageSize / 2;
-}
+bool WorthPrefaulting(std::uint64_t arenaBytes) { return arenaBytes <= plat::PhysicalMemoryBytes() / 2; }
 
 // One member on its way from the file into memory.
 struct MemberJob {
@@ -313,16 +239,28 @@ struct MemberJob {
   std::exception_ptr error;       // what allocating `own` threw
 };
 
+// The zlib stream at [offset, offset + compSize) of the file into `dst`. A
+// stream that claims more of the file than any compressor would write for
+// its output is first tried on its likely part alone.
+bool InflateRange(RangeReader& reader, Inflater& inflater, std::uint64_t offset, UINT32 compSize, BYTE* dst,
+                  UINT32 dstLen, UINT32& produced, std::uint64_t ahead = 0) {
+  const std::uint64_t likely = std::min<std::uint64_t>(compSize, LikelyStreamBytes(dstLen));
+  const BYTE* stream = reader.Read(offset, likely, ahead);
+  if (!stream) return false;
+  if (likely == compSize) return inflater.Run(stream, compSize, dst, dstLen, produced);
+  if (inflater.Fast(stream, static_cast<std::size_t>(likely), dst, dstLen, produced)) return true;
+  return inflater.RunZlibPieces(reader, offset, compSize, dst, dstLen, produced);
+}
+
 void InflateOne(RangeReader& reader, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
       job.own.reset(new BYTE[job.rawSize]);
       job.out = job.own.get();
     } else if (job.prefault) {
-      Prefault(job.out, job.rawSize);
+      plat::PrefaultForWrite(job.out, job.rawSize);
     }
-    const BYTE* stream = reader.Read(job.offset, job.compSize);
-    job.inflated = stream && inflater.Run(stream, job.compSize, job.out, job.rawSize, job.produced);
+    job.inflated = InflateRange(reader, inflater, job.offset, job.compSize, job.out, job.rawSize, job.produced);
     if (!job.inflated) job.own.reset();
   } catch (...) {
     job.error = std::current_exception();
@@ -407,7 +345,7 @@ bool OpenArchive(const std::wstring& path, ArchiveFile& file) {
 // every member takes at least a name record header and a data record, and
 // nothing may be sized by a count the file cannot back.
 bool ReadCount(const ArchiveFile& file, RangeReader& records, std::uint64_t& count) {
-  const std::uint64_t size = file.size();
+  const std::uint64_t size = file.Size();
   if (size < kCountBytes) return false;
   const BYTE* at = records.Read(0, kCountBytes, kRecordsAhead);
   if (!at) return false;
@@ -433,7 +371,7 @@ bool WidenName(std::string_view narrow, UINT32 nameChars, std::wstring& wide) {
 // the data records start. Names are few and small.
 bool ReadNames(const ArchiveFile& file, RangeReader& records, std::uint64_t count, std::uint64_t& pos,
                std::vector<std::wstring>& names) {
-  const std::uint64_t size = file.size();
+  const std::uint64_t size = file.Size();
   names.reserve(count);
   // Left uninitialised: only the bytes zlib writes are ever touched, however
   // much room a name record asks for.
@@ -456,8 +394,9 @@ bool ReadNames(const ArchiveFile& file, RangeReader& records, std::uint64_t coun
       nameRoom = nameBytes;
     }
     UINT32 len = 0;
-    if (!(at = records.Read(pos, nameCompSize, kRecordsAhead))) return false;
-    if (!nameInflater.Run(at, nameCompSize, nameBuffer.get(), nameBytes, len)) return false;
+    if (!InflateRange(records, nameInflater, pos, nameCompSize, nameBuffer.get(), nameBytes, len, kRecordsAhead)) {
+      return false;
+    }
     pos += nameCompSize;
 
     std::wstring wide;
@@ -474,7 +413,7 @@ bool ReadNames(const ArchiveFile& file, RangeReader& records, std::uint64_t coun
 // there is none); members after it are never needed.
 std::size_t ReadDataRecords(const std::wstring& path, const ArchiveFile& file, RangeReader& records,
                             std::uint64_t dataStart, std::vector<MemberJob>& jobs) {
-  const std::uint64_t size = file.size();
+  const std::uint64_t size = file.Size();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const std::uint64_t rec = dataStart + kDataRecordBytes * i;
     if (rec > size || kDataRecordBytes > size - rec) return i;

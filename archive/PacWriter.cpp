@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "Text.h"
@@ -112,7 +111,7 @@ bool WriteWith(const std::string& path, const std::function<void(const Sink&)>& 
     ok = false;
   }
   if (std::fclose(f) != 0) ok = false;
-  if (!ok) ::unlink(path.c_str());
+  if (!ok) std::remove(path.c_str());
   return ok;
 }
 

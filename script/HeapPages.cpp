@@ -1,30 +1,20 @@
 #include "HeapPages.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
+#include "Pages.h"
 
 namespace heappages {
 
 namespace {
-constexpr std::uintptr_t kHugePage = 2u << 20;
+constexpr std::uintptr_t kHugePage = plat::kHugePageBytes;
 // Loads expected to allocate less than this gain too little to be worth a
 // thread and huge pages.
 constexpr std::size_t kBulkFrom = 32u << 20;
 // How far the heap grows beyond each request while a bulk load runs, at most.
 constexpr std::size_t kMaxTopPad = 64u << 20;
-// malloc's own step, restored afterwards.
-constexpr int kDefaultTopPad = 128 << 10;
-
-char* HeapEnd() { return static_cast<char*>(sbrk(0)); }
 
 // The whole huge pages inside [p, p + n).
 std::pair<char*, std::size_t> HugePagesInside(void* p, std::size_t n) {
@@ -35,11 +25,11 @@ std::pair<char*, std::size_t> HugePagesInside(void* p, std::size_t n) {
 }
 }  // namespace
 
-BulkHeap::BulkHeap(std::size_t expected) : preparedTo_(HeapEnd()) {
+BulkHeap::BulkHeap(std::size_t expected) : preparedTo_(plat::HeapEnd()) {
   if (expected < kBulkFrom) return;
   active_ = true;
   budget_ = expected;
-  mallopt(M_TOP_PAD, static_cast<int>(std::min(kMaxTopPad, expected / 4)));
+  plat::SetHeapGrowth(std::min(kMaxTopPad, expected / 4));
   try {
     filler_ = std::thread([this] { Fill(); });
   } catch (const std::system_error&) {
@@ -55,14 +45,14 @@ BulkHeap::~BulkHeap() {
   }
   wake_.notify_one();
   if (filler_.joinable()) filler_.join();
-  mallopt(M_TOP_PAD, kDefaultTopPad);
+  plat::RestoreHeapGrowth();
 }
 
 void BulkHeap::Prepare(void* p, std::size_t n) {
   if (!active_) return;
   auto [from, length] = HugePagesInside(p, n);
   if (!length) return;
-  madvise(from, length, MADV_HUGEPAGE);
+  plat::AdviseHugePages(from, length);
   // Faulting in what the load will not use would only cost memory.
   length = std::min(length, budget_ & ~static_cast<std::size_t>(kHugePage - 1));
   budget_ -= length;
@@ -76,9 +66,9 @@ void BulkHeap::Prepare(void* p, std::size_t n) {
 
 void BulkHeap::Grown() {
   if (!active_) return;
-  char* end = HeapEnd();
-  if (end == reinterpret_cast<char*>(-1)) return;
-  if (end <= preparedTo_) {
+  char* end = plat::HeapEnd();
+  if (!end) return;
+  if (!preparedTo_ || end <= preparedTo_) {
     preparedTo_ = end;  // given back (trimmed): what grows again is new
     return;
   }
@@ -99,7 +89,7 @@ void BulkHeap::Fill() {
     // A huge page at a time, so that the end of the load is not kept
     // waiting for a large step nobody will use.
     for (std::size_t done = 0; done < length; done += kHugePage) {
-      if (madvise(at + done, kHugePage, MADV_POPULATE_WRITE) != 0) break;
+      if (!plat::PrefaultForWrite(at + done, kHugePage)) break;
       lock.lock();
       const bool stop = stop_;
       lock.unlock();

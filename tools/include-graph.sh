@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prints which folder's code includes which folder's headers, and with
-# --check fails when a folder includes one above it in the layering below.
+# --check fails when a folder includes one above it in the layering below,
+# or when code outside platform/ includes an operating-system header: every
+# other library reaches the system only through the platform layer.
 # The executable's main.cpp is the one file allowed to reach the top.
 set -euo pipefail
 check=0
@@ -48,6 +50,11 @@ for f in $sources; do
       fi
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f" | xargs -r -n1 basename)
+  if [ $check -eq 1 ] && [ "${from%%/*}" != platform ]; then
+    while IFS= read -r sys; do
+      echo "system header outside platform/: $f includes <$sys>"; status=1
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(sys\/[^>]*\|unistd\.h\|fcntl\.h\|malloc\.h\|pthread\.h\)>.*/\1/p' "$f")
+  fi
 done
 printf '%s' "$edges" | sort | uniq -c | sort -k2
 exit $status

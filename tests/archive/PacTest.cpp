@@ -8,12 +8,14 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 #include "ErrorLog.h"
 #include "Pac.h"
 #include "PacFileView.h"
 #include "PacThreads.h"
 #include "PacWriter.h"
+#include "ReadOnlyFile.h"
 #include "TempDir.h"
 #include "Text.h"
 
@@ -80,6 +82,7 @@ class ArchiveTest : public ::testing::Test {
   void TearDown() override {
     plat::SetCodePage(plat::CodePage::Utf8);
     pac::SetLoadThreads(0);
+    plat::SetFileSizedHook(nullptr);
   }
 
   std::string LogText() const { return TempDir::ReadFile(home_.path() / "_MyErr" / "Err.txt"); }
@@ -597,6 +600,140 @@ TEST_F(ArchiveTest, LargeStreamsAndLongRecordRunsReadLikeSmallOnes) {
   }
   EXPECT_EQ(LogText(), "");
 }
+
+// ---------------------------------------------------------------------------
+// A file shortened while it loads (a game updated while it runs): the size
+// read at the start no longer holds, and the load fails as for a range
+// outside the file, keeping the members before the cut, without a log line
+// and without ending the process.
+
+struct ShrinkCase {
+  const char* name;
+  // Where the file is cut, from its records.
+  std::function<std::uint64_t(const std::vector<PacFileRecord>&, std::uint64_t fileSize)> cut;
+  std::size_t kept;
+};
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveShrinkTest : public ArchiveTest, public ::testing::WithParamInterface<ShrinkCase> {};
+
+TEST_P(ArchiveShrinkTest, ShortenedAfterItWasSizedFailsTheLoad) {
+  const ShrinkCase& c = GetParam();
+  // Small members around two large ones whose streams are larger than the
+  // largest range read into a kept buffer.
+  std::vector<PacSourceMember> members;
+  for (unsigned i = 0; i < 6; ++i) {
+    const bool large = i == 2 || i == 4;
+    members.push_back({"Res\\cut\\" + std::to_string(i) + ".bin", large ? Noise((6u << 20) + i, i) : Pattern(5000, i)});
+  }
+  const Bytes file = BuildPac(members);
+  const std::uint64_t cut = c.cut(ReadPacRecords(file), file.size());
+  std::filesystem::path path = Write(file);
+  Expected expected;
+  for (std::size_t i = 0; i < c.kept; ++i) expected.emplace_back(plat::Utf8ToWide(members[i].name), members[i].data);
+
+  for (unsigned threads : {1u, 4u, 0u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pac::SetLoadThreads(threads);
+    ASSERT_TRUE(WritePacBytes(path.string(), file));
+    int calls = 0;
+    plat::SetFileSizedHook([&](const std::wstring& sized) {
+      ++calls;
+      EXPECT_EQ(sized, Wide(path));
+      std::filesystem::resize_file(path, cut);
+    });
+    CPac pac;
+    EXPECT_FALSE(pac.Load(Wide(path)));
+    EXPECT_EQ(calls, 1);
+    ExpectHolds(pac, expected);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchiveShrinkTest,
+    ::testing::Values(
+        ShrinkCase{"InsideALargeStream", [](auto& r, auto) { return r[2].offset + r[2].compSize / 2; }, 2},
+        ShrinkCase{"ByOneByteInTheLastLargeStream", [](auto& r, auto) { return r[4].offset + r[4].compSize - 1; }, 4},
+        ShrinkCase{"InsideASmallStream", [](auto& r, auto) { return r[3].offset + 10; }, 3},
+        ShrinkCase{"ByOneByte", [](auto&, auto size) { return size - 1; }, 5},
+        ShrinkCase{"InsideTheRecords", [](auto& r, auto) { return r[3].nameRecordAt + 5; }, 0},
+        ShrinkCase{"ToNothing", [](auto&, auto) { return std::uint64_t{0}; }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Streams longer than any compressor writes for their output: valid zlib
+// streams all the same, so the verdict stays zlib's however little of the
+// range is read at first.
+
+// A zlib stream of `data` in stored blocks after `emptyBlocks` empty ones (5
+// bytes each), with its checksum.
+Bytes PaddedStream(const Bytes& data, std::size_t emptyBlocks) {
+  Bytes s = {0x78, 0x01};
+  for (std::size_t i = 0; i < emptyBlocks; ++i) s.insert(s.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+  const auto len = static_cast<std::uint16_t>(data.size());
+  s.insert(s.end(), {0x01, static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+                     static_cast<std::uint8_t>(~len), static_cast<std::uint8_t>(~len >> 8)});
+  s.insert(s.end(), data.begin(), data.end());
+  const uLong adler = adler32(adler32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size()));
+  for (int shift : {24, 16, 8, 0}) s.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return s;
+}
+
+struct PaddedCase {
+  const char* name;
+  std::size_t emptyBlocks;
+  std::function<void(PacEntry&)> change;
+  bool loads;
+};
+void PrintTo(const PaddedCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchivePaddedStreamTest : public ArchiveTest, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(ArchivePaddedStreamTest, VerdictIsZlibsOverTheWholeRange) {
+  const PaddedCase& c = GetParam();
+  const Bytes data = Pattern(3000, 7);
+  std::vector<PacSourceMember> members = {{"Res\\a.bin", Pattern(2000, 1)}, {"Res\\padded.bin", data},
+                                          {"Res\\c.bin", Pattern(2000, 3)}};
+  PacLayout layout = MakePacLayout(members);
+  layout.entries[1].stream = PaddedStream(data, c.emptyBlocks);
+  c.change(layout.entries[1]);
+  // The member's own check of the fixture: zlib's uncompress over the range.
+  Bytes out(layout.entries[1].rawSize + 1);
+  uLongf outLen = layout.entries[1].rawSize;
+  const bool zlibLoads = uncompress(out.data(), &outLen, layout.entries[1].stream.data(),
+                                    static_cast<uLong>(layout.entries[1].stream.size())) == Z_OK;
+  ASSERT_EQ(zlibLoads, c.loads);
+  std::filesystem::path path = Write(SerializePac(layout));
+
+  Expected expected = {{L"Res\\a.bin", members[0].data}};
+  if (c.loads) {
+    expected.emplace_back(L"Res\\padded.bin", data);
+    expected.emplace_back(L"Res\\c.bin", members[2].data);
+  }
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pac::SetLoadThreads(threads);
+    CPac pac;
+    EXPECT_EQ(pac.Load(Wide(path)), c.loads);
+    ExpectHolds(pac, expected);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+// 14,000 empty blocks are 70,000 bytes, past what is read first; 1,000,000
+// are 5 MB, read in several pieces.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchivePaddedStreamTest,
+    ::testing::Values(PaddedCase{"ShortPadding", 10, [](PacEntry&) {}, true},
+                      PaddedCase{"PaddingPastTheLikelyPart", 14000, [](PacEntry&) {}, true},
+                      PaddedCase{"PaddingOverSeveralPieces", 1000000, [](PacEntry&) {}, true},
+                      PaddedCase{"PaddedWithWrongChecksum", 1000000, [](PacEntry& e) { e.stream.back() ^= 1; }, false},
+                      PaddedCase{"PaddedWithoutRoom", 1000000, [](PacEntry& e) { e.rawSize -= 1; }, false},
+                      PaddedCase{"PaddedAndCut", 1000000,
+                                 [](PacEntry& e) { e.stream.erase(e.stream.end() - 8, e.stream.end()); }, false},
+                      PaddedCase{"PaddedRoomToSpare", 14000, [](PacEntry& e) { e.rawSize += 100; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The writer, read back by hand rather than through CPac.
