@@ -157,18 +157,25 @@ void CFlowFont::Update() {
   // same draw state again; the rest are still fading in, have just
   // appeared, or everything changed.
   const std::size_t end = std::min(glyphs.size(), firstHidden_);
+  bool settledSoFar = true;
   for (std::size_t g = firstUnsettled_; g < end; ++g) {
     if (!shown[g]) continue;
+    // A tween that no longer runs (or lasts 0 ms) answers its end colour
+    // now and on every later call. One that reaches its end in this call
+    // answers its value at t = 1, which can differ from the end colour in
+    // the last bit, so its glyph settles on the next frame.
+    Tween& t = colour[g];
+    const bool settles = !t.running || t.duration == 0;
     float v[4];
-    fadeDone[g] = colour[g].Evaluate(v) ? 1 : 0;
+    fadeDone[g] = t.Evaluate(v) ? 1 : 0;
+    settledSoFar = settledSoFar && settles;
+    if (settledSoFar) firstUnsettled_ = g + 1;
     CQuad* q = glyphs[g] ? glyphs[g]->quad : nullptr;
     if (!q) continue;
     const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
     for (D3DCOLOR& d : q->diffuse) d = c;
     q->Update();
   }
-  // A finished tween answers its end colour from now on.
-  while (firstUnsettled_ < end && fadeDone[firstUnsettled_]) ++firstUnsettled_;
 }
 
 void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<CFont*>& list) {

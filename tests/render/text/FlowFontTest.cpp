@@ -294,8 +294,10 @@ TEST_F(FlowFontSkipTest, EveryChangedInputReachesEveryGlyphOnTheNextFrame) {
   MakeBoth(20);
   CDevice& d = *f.device;
   const UINT width = d.presentParams.BackBufferWidth, height = d.presentParams.BackBufferHeight;
+  // Colours whose channels a fade's arithmetic does not land on exactly at
+  // its end: the value at t = 1 differs from the end colour in the last bit.
   Both([](CFlowFont& t) {
-    t.StartFade(0x00FFFFFFu, 0xFFFFFFFFu, 100);
+    t.StartFade(0x00DFBF9Fu, 0xFF204060u, 100);
     t.StartReveal(30);
   });
   // Glyphs appearing one after another, each fading in from its reveal.
@@ -362,7 +364,7 @@ TEST_F(FlowFontSkipTest, EveryChangedInputReachesEveryGlyphOnTheNextFrame) {
       {"fade again, revealed anew",
        [&] {
          Both([](CFlowFont& t) {
-           t.StartFade(0xFF000000u, 0xFFFFFFFFu, 40);
+           t.StartFade(0xFFDFBF9Fu, 0xFF204060u, 40);
            t.StartReveal(10);
          });
        }},
