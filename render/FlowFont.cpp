@@ -1,12 +1,45 @@
 #include "FlowFont.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "ErrorLog.h"
 #include "Timer.h"
 
+namespace {
+
+// Bit for bit, so that a setting is skipped only when writing it again
+// would change nothing (a NaN equals itself, -0 differs from 0).
+bool SameBits(const float* a, const float* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+bool SameDisplay(const DisplayParams& a, const DisplayParams& b) {
+  return SameBits(a.c28, b.c28, 4) && SameBits(a.c27, b.c27, 4) && a.texture1 == b.texture1 &&
+         a.texture2 == b.texture2;
+}
+
+}  // namespace
+
 CFlowFont::~CFlowFont() { DeleteGlyphs(); }
+
+void CFlowFont::Invalidate() {
+  settingsKnown_ = false;
+  layoutKnown_ = false;
+  colourKnown_ = false;
+  stale_ = true;
+  // Recounted from the flags by the next reveal pass.
+  firstHidden_ = 0;
+}
+
+bool CFlowFont::TablesUnchanged() {
+  if (!device) return true;  // no sizes to change: every glyph is 0 by 0
+  static const std::wstring kProbe;
+  const std::uint64_t before = tablesProbe_.generation;
+  device->Lookup(tablesProbe_, kProbe);
+  // Generation 0 is a device whose tables were never filled; it tells
+  // nothing, so such a device is laid out every time.
+  return before != 0 && before == tablesProbe_.generation;
+}
 
 void CFlowFont::DeleteGlyphs() {
   for (CFont* g : glyphs) delete g;
@@ -14,6 +47,7 @@ void CFlowFont::DeleteGlyphs() {
 }
 
 bool CFlowFont::Create(const std::wstring* names, std::size_t n) {
+  Invalidate();
   try {
     DeleteGlyphs();
     glyphs.assign(n, nullptr);
@@ -34,6 +68,14 @@ bool CFlowFont::Create(const std::wstring* names, std::size_t n) {
 
 void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
   if (glyphs.empty()) return;
+  const bool tables = TablesUnchanged();
+  if (layoutKnown_ && tables && SameBits(&x0, &layoutX_, 1) && SameBits(&y0, &layoutY_, 1) && perRow == layoutPerRow_)
+    return;
+  layoutKnown_ = true;
+  layoutX_ = x0;
+  layoutY_ = y0;
+  layoutPerRow_ = perRow;
+  stale_ = true;
   // Every glyph is rendered with the same font, so rows are one common line
   // height apart; summing each glyph's own height would let a glyph without
   // a texture (height 0) pull the rest of its column up a line.
@@ -55,8 +97,14 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
 }
 
 void CFlowFont::SetColour(D3DCOLOR c) {
+  // Every tween already holds c over 0 ms and every flag is 1: a tween of
+  // 0 ms answers its end whether or not it runs, so starting them again
+  // would change no value.
+  if (colourKnown_ && c == colourSet_) return;
   StartFade(c, c, 0);
   std::fill(fadeDone.begin(), fadeDone.end(), 1);
+  colourKnown_ = true;
+  colourSet_ = c;
 }
 
 void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
@@ -65,6 +113,8 @@ void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   ColorChannels(to, b);
   for (Tween& t : colour) t.Start(milliseconds, a, b);
   std::fill(fadeDone.begin(), fadeDone.end(), 0);
+  colourKnown_ = false;
+  stale_ = true;
 }
 
 void CFlowFont::StartReveal(DWORD delay) {
@@ -72,21 +122,55 @@ void CFlowFont::StartReveal(DWORD delay) {
   std::fill(shown.begin(), shown.end(), 0);
   std::fill(revealStart.begin(), revealStart.end(), 0);
   if (!shown.empty()) shown[0] = 1;
+  firstHidden_ = 0;
+  stale_ = true;
 }
 
 void CFlowFont::Update() {
-  for (std::size_t i = 0; i < shown.size(); ++i) {
+  // The entries before firstHidden_ are set, so the pass starts where the
+  // last one stopped.
+  std::size_t i = std::min(firstHidden_, shown.size());
+  for (; i < shown.size(); ++i) {
     if (shown[i]) continue;
     const DWORD now = timeGetTime();
     if ((i == 0 || shown[i - 1]) && revealStart[i] == 0) revealStart[i] = now;
     if (now - revealStart[i] < revealDelay) break;
     shown[i] = 1;
   }
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (!shown[i]) continue;
+  firstHidden_ = i;
+
+  // A resized, zoomed or reset screen scales every draw state anew.
+  if (device) {
+    const unsigned screen[4] = {device->presentParams.BackBufferWidth, device->presentParams.BackBufferHeight,
+                                device->baseWidth, device->baseHeight};
+    if (std::memcmp(screen, screen_, sizeof(screen)) != 0) {
+      std::memcpy(screen_, screen, sizeof(screen));
+      stale_ = true;
+    }
+  }
+  if (stale_) {
+    firstUnsettled_ = 0;
+    stale_ = false;
+  }
+
+  // The glyphs before firstUnsettled_ would get the same colour and the
+  // same draw state again; the rest are still fading in, have just
+  // appeared, or everything changed.
+  const std::size_t end = std::min(glyphs.size(), firstHidden_);
+  bool settledSoFar = true;
+  for (std::size_t g = firstUnsettled_; g < end; ++g) {
+    if (!shown[g]) continue;
+    // A tween that no longer runs (or lasts 0 ms) answers its end colour
+    // now and on every later call. One that reaches its end in this call
+    // answers its value at t = 1, which can differ from the end colour in
+    // the last bit, so its glyph settles on the next frame.
+    Tween& t = colour[g];
+    const bool settles = !t.running || t.duration == 0;
     float v[4];
-    fadeDone[i] = colour[i].Evaluate(v) ? 1 : 0;
-    CQuad* q = glyphs[i] ? glyphs[i]->quad : nullptr;
+    fadeDone[g] = t.Evaluate(v) ? 1 : 0;
+    settledSoFar = settledSoFar && settles;
+    if (settledSoFar) firstUnsettled_ = g + 1;
+    CQuad* q = glyphs[g] ? glyphs[g]->quad : nullptr;
     if (!q) continue;
     const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
     for (D3DCOLOR& d : q->diffuse) d = c;
@@ -98,10 +182,18 @@ void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<C
   for (CFont* g : list) {
     if (g && g->quad) g->quad->display = params;
   }
+  // The list may hold glyphs of this text: the settings on them are no
+  // longer the ones last applied.
+  settingsKnown_ = false;
+  stale_ = true;
 }
 
 void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addColour, float contrast,
                                      float saturation, std::int32_t postEffect) {
+  if (settingsKnown_ && settings_.addColour == addColour && SameBits(&settings_.contrast, &contrast, 1) &&
+      SameBits(&settings_.saturation, &saturation, 1) && settings_.postEffect == postEffect &&
+      SameDisplay(settings_.display, params))
+    return;
   SetEffectParams(params, glyphs);
   for (CFont* g : glyphs) {
     if (!g || !g->quad) continue;
@@ -110,6 +202,12 @@ void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addCo
     g->quad->saturation = saturation;
     g->quad->postEffect = postEffect;
   }
+  settings_.display = params;
+  settings_.addColour = addColour;
+  settings_.contrast = contrast;
+  settings_.saturation = saturation;
+  settings_.postEffect = postEffect;
+  settingsKnown_ = true;
 }
 
 void CFlowFont::Draw() {

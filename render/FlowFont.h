@@ -21,6 +21,7 @@ class CFlowFont {
   CFlowFont(const CFlowFont&) = delete;
   CFlowFont& operator=(const CFlowFont&) = delete;
 
+  // Also forgets what the glyphs were last brought up to date with.
   bool Create(const std::wstring* names, std::size_t n);
   // Glyph j in row j / perRow (all in one row for 0), rows one line height
   // apart; glyphs without a texture take no room and are not placed.
@@ -30,11 +31,17 @@ class CFlowFont {
   void StartReveal(DWORD delay);
   void Update();
   void SetEffectParams(const DisplayParams& params, const std::vector<CFont*>& list);
-  // Every glyph shows these filter and display settings.
+  // Every glyph shows these filter and display settings. Settings equal to
+  // the last ones given (bit for bit) are already on every glyph and cost
+  // nothing per glyph.
   void ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addColour, float contrast, float saturation,
                             std::int32_t postEffect);
   // Draws the glyphs already shown that have a texture, in glyph order.
   void Draw();
+  // Has the next Layout, settings and Update walk every glyph again: for a
+  // caller that changed glyph quads, tweens or flags behind the members'
+  // back.
+  void Invalidate();
   // Whether the whole text is shown (one delay after the last glyph).
   bool AllShown() const { return !shown.empty() && shown.back() != 0; }
 
@@ -48,6 +55,40 @@ class CFlowFont {
 
  private:
   void DeleteGlyphs();
+  // Whether the device's texture tables (the glyph sizes) are the ones the
+  // last layout used.
+  bool TablesUnchanged();
+
+  // A still screen repeats the layout, the settings, the pulse colour and
+  // the update with the same inputs every frame; what they last were lets
+  // such a frame leave alone the glyphs that have finished fading, whose
+  // quads and draw states it would only write again with the same values.
+  // Whatever changes one of them walks every glyph again, as the first
+  // frame does.
+  struct Settings {
+    DisplayParams display;
+    D3DCOLOR addColour = 0;
+    float contrast = 0;
+    float saturation = 0;
+    std::int32_t postEffect = 0;
+  };
+  bool settingsKnown_ = false;
+  Settings settings_;
+  bool layoutKnown_ = false;
+  float layoutX_ = 0, layoutY_ = 0;
+  unsigned layoutPerRow_ = 0;
+  TextureLookup tablesProbe_;
+  // Back-buffer and virtual sizes the glyph draw states were scaled with.
+  unsigned screen_[4] = {};
+  bool colourKnown_ = false;
+  D3DCOLOR colourSet_ = 0;
+  // Every entry of `shown` below this is set, none from it on.
+  std::size_t firstHidden_ = 0;
+  // The glyphs below this are shown, at their end colour and up to date
+  // with everything above; a change of any of it sets `stale_`, which
+  // brings this back to 0.
+  std::size_t firstUnsettled_ = 0;
+  bool stale_ = true;
 };
 
 std::shared_ptr<CFlowFont> MakeFlowFont();

@@ -8,6 +8,8 @@
 #
 #   bash bench/idle/idle_cpu.sh [BUILD_DIR]      (default build/dev)
 #
+# GAME (a folder with the game's Txt.pac, Res.pac and ID.pac, default
+# BUILD_DIR/demo; long_text_game.sh writes one with a long message),
 # PLAYER (the player binary, default BUILD_DIR/app/orvo), SETTLE (seconds
 # before measuring, default 8; on a busy machine the text takes longer to
 # appear, and 20 is safer), SPAN (seconds measured, default 10), RUNS
@@ -28,11 +30,12 @@ settle=${SETTLE:-8}
 span=${SPAN:-10}
 runs=${RUNS:-1}
 driver=${SDL_AUDIODRIVER:-dummy}
-[[ -x $player && -f $build/demo/Res.pac ]] || {
+game=$(realpath "${GAME:-$build/demo}")
+[[ -x $player && -f $game/Res.pac ]] || {
   echo "build the targets orvo and demo_game in $build first" >&2
   exit 1
 }
-cd "$build/demo"
+cd "$game"
 for ((run = 1; run <= runs; ++run)); do
   home=$(mktemp -d)
   # The settings of this run are thrown away with its per-user folder.

@@ -1,8 +1,10 @@
 // Where the layout refresh puts the scene's objects and what it hands them:
 // the message window's offset, the mode indicator, the group moves, the
 // panel's display settings, the backlog's fixed quads and the panel thumbs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -226,6 +228,176 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   expectOwn(title->exitAnim.transitionFade.quad, "transition fade");
   expectOwn(panel.background, "panel background");
   expectOwn(panel.sliderParts[0]->quad, "panel thumb");
+}
+
+// A text that has finished appearing stands still, and the frames leave
+// its glyphs alone; each change of what they show must still reach every
+// glyph on the next frame: the panel's settings, the window's offset and
+// size, the pulse colour, a texture rebuild.
+TEST_F(LayoutTest, EveryChangeReachesEveryGlyphOfAStillText) {
+  std::vector<std::string> config = DemoConfig();
+  config[titletest::kTextColor] = "FF204060";
+  config[titletest::kTextDelayMax] = "0";  // the whole text at once
+  ASSERT_TRUE(StartBuilt(
+      "{-2 1 0 -1 -1 start 0\n"
+      "\timg 0 0 bg01.png\n"
+      "\timg 20 420 window.png\n"
+      "\tmsg 【Aoi】A still text that runs on over more than one row of\n"
+      "\tmsg the message window, and a second line.\n"
+      "}\n",
+      config));
+  CDevice& device = GetGame().device;
+  struct RestoreSize {
+    CDevice& d;
+    UINT w = d.presentParams.BackBufferWidth, h = d.presentParams.BackBufferHeight;
+    ~RestoreSize() {
+      d.presentParams.BackBufferWidth = w;
+      d.presentParams.BackBufferHeight = h;
+    }
+  } restore{device};
+  auto frame = [this] {
+    title->UpdateTweens();
+    title->RefreshLayout();
+  };
+  const CFlowFont& font = *title->Current().flowFonts.at(0);
+  for (int k = 0; k < 10 && !CTitle::TextFinished(font); ++k) {
+    Wait(100);
+    frame();
+  }
+  ASSERT_TRUE(CTitle::TextFinished(font));
+  ASSERT_TRUE(font.AllShown());
+  ASSERT_GT(font.glyphs.size(), 60u);
+  // Where each glyph stands from the first one, whatever the offset.
+  std::vector<std::pair<float, float>> from;
+  for (const CFont* g : font.glyphs)
+    from.emplace_back(g->quad->position[0] - 40.0f, g->quad->position[1] - 48.0f);
+
+  OptionsPanel& panel = title->optionsPanel;
+  // The text colour until the pulse runs, then the pulse's, which the name
+  // box shows as it is; a glyph shows it through its colour tween.
+  // (The frame that ends the fade-in shows its value at t = 1, which may
+  // miss the text colour in the last bit; every later frame shows the end
+  // colour itself.)
+  bool pulse = false;
+  auto expectEveryGlyph = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    float channels[4];
+    ColorChannels(pulse ? title->nameBox.quad->diffuse[0] : TextColor, channels);
+    const D3DCOLOR colour = ColorArgb(channels[0], channels[1], channels[2], channels[3]);
+    const FloatPoint off = title->messageWindow.windowOffsetLive;
+    int wrong = 0;
+    for (std::size_t i = 0; i < font.glyphs.size() && wrong < 3; ++i) {
+      const CQuad& q = *font.glyphs[i]->quad;
+      // What the quad's update makes of its fields now.
+      CQuad fresh = q;
+      fresh.Update();
+      const QuadDrawState& s = q.drawState;
+      const bool ok = q.display == panel.display && q.specular[2] == panel.addColour &&
+                      q.contrast == panel.contrast && q.saturation == panel.saturation &&
+                      q.postEffect == panel.postEffect && q.diffuse[1] == colour &&
+                      q.position[0] == from[i].first + 40.0f + off.x &&
+                      q.position[1] == from[i].second + 48.0f + off.y &&
+                      std::memcmp(s.corners, fresh.drawState.corners, sizeof(s.corners)) == 0 &&
+                      std::memcmp(s.diffuse, fresh.drawState.diffuse, sizeof(s.diffuse)) == 0 &&
+                      std::memcmp(s.specular, fresh.drawState.specular, sizeof(s.specular)) == 0 &&
+                      s.display == fresh.drawState.display && s.contrast == fresh.drawState.contrast &&
+                      s.saturation == fresh.drawState.saturation &&
+                      s.pixelShaderName == fresh.drawState.pixelShaderName;
+      if (!ok) {
+        ++wrong;
+        ADD_FAILURE() << "glyph " << i << " placed at (" << q.position[0] << ", " << q.position[1] << ") for ("
+                      << from[i].first + 40.0f + off.x << ", " << from[i].second + 48.0f + off.y << "), drawn at ("
+                      << s.corners[0][0] << ", " << s.corners[0][1] << ") colour "
+                      << std::hex << s.diffuse[0] << " instead of (" << std::dec << fresh.drawState.corners[0][0]
+                      << ", " << fresh.drawState.corners[0][1] << ") colour " << std::hex << colour;
+      }
+    }
+  };
+  frame();
+  expectEveryGlyph("still");
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"Mod R slider", [&] { panel.display.c28[0] = 0.95f; }},
+      {"Mod B slider", [&] { panel.display.c28[2] = 1.1f; }},
+      {"added colour", [&] { panel.addColour = 0x00102030u; }},
+      {"contrast and saturation",
+       [&] {
+         panel.contrast = 1.25f;
+         panel.saturation = 0.5f;
+       }},
+      {"screen filter", [&] { panel.postEffect = 2; }},
+      {"panel reset", [&] {
+         panel.display = DisplayParams();
+         panel.addColour = 0;
+         panel.contrast = panel.saturation = 1.0f;
+         panel.postEffect = 0;
+       }},
+      {"window dragged", [&] { title->messageWindow.windowOffsetLive = FloatPoint{15.0f, -40.0f}; }},
+      {"window dragged back", [&] { title->messageWindow.windowOffsetLive = FloatPoint{0.0f, 0.0f}; }},
+      {"window resized",
+       [&] {
+         device.presentParams.BackBufferWidth = 1000;
+         device.presentParams.BackBufferHeight = 750;
+       }},
+      {"window at its size again",
+       [&] {
+         device.presentParams.BackBufferWidth = restore.w;
+         device.presentParams.BackBufferHeight = restore.h;
+       }},
+      // 4 s after the text was complete the pulse starts at black and
+      // ramps towards the complement of the text colour.
+      {"pulse starts",
+       [&] {
+         Wait(4000);
+         pulse = true;
+       }},
+      {"pulse half-way", [&] { Wait(500); }},
+      {"pulse at its end", [&] { Wait(600); }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    frame();
+    expectEveryGlyph(s.name);
+    if (std::string(s.name) == "pulse half-way") {
+      EXPECT_EQ(title->nameBox.quad->diffuse[0], 0xFF6F5F4Fu);
+    }
+    if (std::string(s.name) == "pulse at its end") {
+      EXPECT_EQ(title->nameBox.quad->diffuse[0], 0xFFDFBF9Fu);
+    }
+    Wait(10);
+    frame();
+    expectEveryGlyph(std::string(s.name) + ", a frame later");
+  }
+
+  // Alt+Backspace makes the glyph textures again: every glyph draws with
+  // the new ones, in glyph order.
+  // The new textures may be a pixel wider or narrower than the first ones,
+  // so the text is laid out anew: a frame that walks every glyph must place
+  // them where this one did.
+  TextureRebuildRequest = true;
+  title->Update();
+  frame();
+  std::vector<std::pair<float, float>> placed;
+  for (const CFont* g : font.glyphs)
+    placed.emplace_back(g->quad->drawState.corners[0][0], g->quad->drawState.corners[0][1]);
+  title->Current().flowFonts.at(0)->Invalidate();
+  frame();
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    const CQuad& q = *font.glyphs[i]->quad;
+    EXPECT_EQ(placed[i], std::make_pair(q.drawState.corners[0][0], q.drawState.corners[0][1])) << "glyph " << i;
+    from[i] = {q.position[0] - 40.0f, q.position[1] - 48.0f};
+  }
+  expectEveryGlyph("textures rebuilt");
+  std::vector<std::string> glyphNames, drawn;
+  for (const CFont* g : font.glyphs) glyphNames.push_back(plat::WideToUtf8(g->quad->textureName));
+  for (const std::string& n : Names(DrawTraced())) {
+    if (std::find(glyphNames.begin(), glyphNames.end(), n) != glyphNames.end()) drawn.push_back(n);
+  }
+  EXPECT_EQ(drawn, glyphNames);
 }
 
 TEST_F(LayoutTest, BacklogQuadsKeepTheirFixedSizes) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,212 @@ TEST_F(FlowFontTest, EffectParamsReachEveryGlyph) {
   p.texture1 = L"mask";
   flow.SetEffectParams(p, flow.glyphs);
   for (CFont* g : flow.glyphs) EXPECT_TRUE(g->quad->display == p);
+}
+
+// A text that skips the glyphs a frame would not change must end every
+// frame exactly as one that walks every glyph (the forgetful twin below,
+// which is what every frame used to do). Each step changes one input of the
+// frame, then runs the frame and two still ones on both and compares every
+// glyph: a change the skipping text misses shows up as a difference.
+class FlowFontSkipTest : public FlowFontTest {
+ protected:
+  struct Inputs {
+    DisplayParams display;
+    D3DCOLOR addColour = 0;
+    float contrast = 1.0f;
+    float saturation = 1.0f;
+    std::int32_t postEffect = 0;
+    float x = 40, y = 400;
+    unsigned perRow = 8;
+    bool pulse = false;  // SetColour every frame, as the finished text's pulse does
+    D3DCOLOR colour = 0xFF000000u;
+  };
+
+  // Both texts over glyphs g0 .. g(n-1) of 20 x 30 texels.
+  void MakeBoth(std::size_t n) {
+    Make(n);
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < n; ++i) names.push_back(L"g" + std::to_wstring(i));
+    walking.device = f.device.get();
+    ASSERT_TRUE(walking.Create(names.data(), n));
+  }
+  void Both(const std::function<void(CFlowFont&)>& change) {
+    change(flow);
+    change(walking);
+  }
+  void Frame(CFlowFont& t) {
+    t.ApplyDisplaySettings(in.display, in.addColour, in.contrast, in.saturation, in.postEffect);
+    t.Layout(in.x, in.y, in.perRow);
+    if (in.pulse) t.SetColour(in.colour);
+    t.Update();
+  }
+  // The frame, then two still ones 10 ms apart.
+  void Frames(const std::string& step) {
+    SCOPED_TRACE(step);
+    for (int k = 0; k < 3; ++k) {
+      walking.Invalidate();
+      Frame(walking);
+      Frame(flow);
+      ExpectSame(k == 0 ? "changed frame" : "still frame");
+      plat::AdvanceTestTime(10);
+    }
+  }
+
+  static bool SameDisplay(const DisplayParams& a, const DisplayParams& b) {
+    return std::memcmp(a.c28, b.c28, sizeof(a.c28)) == 0 && std::memcmp(a.c27, b.c27, sizeof(a.c27)) == 0 &&
+           a.texture1 == b.texture1 && a.texture2 == b.texture2;
+  }
+  void ExpectSame(const char* frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(flow.glyphs.size(), walking.glyphs.size());
+    EXPECT_EQ(flow.shown, walking.shown);
+    EXPECT_EQ(flow.revealStart, walking.revealStart);
+    EXPECT_EQ(flow.fadeDone, walking.fadeDone);
+    int differing = 0;
+    for (std::size_t i = 0; i < flow.glyphs.size() && differing < 3; ++i) {
+      const CQuad& a = *flow.glyphs[i]->quad;
+      const CQuad& b = *walking.glyphs[i]->quad;
+      const Tween& ta = flow.colour[i];
+      const Tween& tb = walking.colour[i];
+      // `running` of a 0 ms tween tells nothing: it answers its end either way.
+      const bool same =
+          std::memcmp(a.position, b.position, sizeof(a.position)) == 0 &&
+          std::memcmp(a.diffuse, b.diffuse, sizeof(a.diffuse)) == 0 &&
+          std::memcmp(a.specular, b.specular, sizeof(a.specular)) == 0 && SameDisplay(a.display, b.display) &&
+          std::memcmp(&a.contrast, &b.contrast, sizeof(float)) == 0 &&
+          std::memcmp(&a.saturation, &b.saturation, sizeof(float)) == 0 && a.postEffect == b.postEffect &&
+          std::memcmp(a.drawState.corners, b.drawState.corners, sizeof(a.drawState.corners)) == 0 &&
+          std::memcmp(a.drawState.uvs, b.drawState.uvs, sizeof(a.drawState.uvs)) == 0 &&
+          std::memcmp(a.drawState.diffuse, b.drawState.diffuse, sizeof(a.drawState.diffuse)) == 0 &&
+          std::memcmp(a.drawState.specular, b.drawState.specular, sizeof(a.drawState.specular)) == 0 &&
+          a.drawState.textureName == b.drawState.textureName &&
+          a.drawState.vertexShaderName == b.drawState.vertexShaderName &&
+          a.drawState.pixelShaderName == b.drawState.pixelShaderName &&
+          std::memcmp(&a.drawState.contrast, &b.drawState.contrast, sizeof(float)) == 0 &&
+          std::memcmp(&a.drawState.saturation, &b.drawState.saturation, sizeof(float)) == 0 &&
+          SameDisplay(a.drawState.display, b.drawState.display) && ta.duration == tb.duration &&
+          ta.start == tb.start && std::memcmp(ta.from, tb.from, sizeof(ta.from)) == 0 &&
+          std::memcmp(ta.to, tb.to, sizeof(ta.to)) == 0 && (ta.duration == 0 || ta.running == tb.running);
+      if (!same) {
+        ++differing;
+        ADD_FAILURE() << "glyph " << i << " differs: drawn at (" << a.drawState.corners[0][0] << ", "
+                      << a.drawState.corners[0][1] << ") colour " << std::hex << a.drawState.diffuse[0]
+                      << " instead of (" << std::dec << b.drawState.corners[0][0] << ", " << b.drawState.corners[0][1]
+                      << ") colour " << std::hex << b.drawState.diffuse[0];
+      }
+    }
+  }
+
+  CFlowFont walking;
+  Inputs in;
+};
+
+TEST_F(FlowFontSkipTest, EveryChangedInputReachesEveryGlyphOnTheNextFrame) {
+  MakeBoth(20);
+  CDevice& d = *f.device;
+  const UINT width = d.presentParams.BackBufferWidth, height = d.presentParams.BackBufferHeight;
+  // Colours whose channels a fade's arithmetic does not land on exactly at
+  // its end: the value at t = 1 differs from the end colour in the last bit.
+  Both([](CFlowFont& t) {
+    t.StartFade(0x00DFBF9Fu, 0xFF204060u, 100);
+    t.StartReveal(30);
+  });
+  // Glyphs appearing one after another, each fading in from its reveal.
+  for (int k = 0; k < 30 && !flow.AllShown(); ++k) Frames("revealing, frame " + std::to_string(k));
+  ASSERT_TRUE(flow.AllShown());
+  plat::AdvanceTestTime(1000);
+  Frames("all faded in");
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"Mod slider", [&] { in.display.c28[0] = 0.95f; }},
+      {"Mod slider again", [&] { in.display.c28[2] = 1.05f; }},
+      {"second texture", [&] { in.display.texture1 = L"mask"; }},
+      {"texture name back", [&] { in.display.texture1.clear(); }},
+      {"c27", [&] { in.display.c27[3] = 0.5f; }},
+      {"added colour", [&] { in.addColour = 0x00203040u; }},
+      {"contrast", [&] { in.contrast = 1.25f; }},
+      {"contrast 0", [&] { in.contrast = 0.0f; }},
+      {"contrast -0, equal but not the same bits", [&] { in.contrast = -0.0f; }},
+      {"saturation", [&] { in.saturation = 0.5f; }},
+      {"screen filter", [&] { in.postEffect = 3; }},
+      {"window moved right", [&] { in.x += 15; }},
+      {"window moved up", [&] { in.y -= 120.5f; }},
+      {"glyphs per row", [&] { in.perRow = 5; }},
+      {"one row", [&] { in.perRow = 0; }},
+      {"window resized",
+       [&] {
+         d.presentParams.BackBufferWidth = width * 2;
+         d.presentParams.BackBufferHeight = height + 100;
+       }},
+      {"window back to its size",
+       [&] {
+         d.presentParams.BackBufferWidth = width;
+         d.presentParams.BackBufferHeight = height;
+       }},
+      {"virtual size", [&] { d.baseWidth += 200; }},
+      {"pulse starts",
+       [&] {
+         in.pulse = true;
+         in.colour = 0xFF000000u;
+       }},
+      {"pulse ramps", [&] { in.colour = 0xFF7F7F7Fu; }},
+      {"pulse ramps on", [&] { in.colour = 0xFF808080u; }},
+      {"pulse only alpha", [&] { in.colour = 0x7F808080u; }},
+      {"pulse stops", [&] { in.pulse = false; }},
+      {"glyph texture rebuilt wider (a device reset)",
+       [&] {
+         d.UnloadTexture(L"g3");
+         ASSERT_TRUE(d.CreateTexture(L"g3", 40, 30, D3DUSAGE_DYNAMIC));
+       }},
+      {"glyph texture lost", [&] { d.UnloadTexture(L"g4"); }},
+      {"glyph texture back",
+       [&] { ASSERT_TRUE(d.CreateTexture(L"g4", 20, 30, D3DUSAGE_DYNAMIC)); }},
+      {"text completed at once",
+       [&] {
+         Both([](CFlowFont& t) {
+           t.StartReveal(0);
+           t.SetColour(0xFF102030u);
+         });
+       }},
+      {"fade again, revealed anew",
+       [&] {
+         Both([](CFlowFont& t) {
+           t.StartFade(0xFFDFBF9Fu, 0xFF204060u, 40);
+           t.StartReveal(10);
+         });
+       }},
+      {"pulse colour while glyphs appear",
+       [&] {
+         in.pulse = true;
+         in.colour = 0xFF112233u;
+       }},
+      {"same pulse colour after a fade",
+       [&] { Both([](CFlowFont& t) { t.StartFade(0xFF000000u, 0xFFFFFFFFu, 0); }); }},
+      {"display given to the glyphs directly",
+       [&] {
+         DisplayParams other;
+         other.c28[1] = 0.9f;
+         Both([&other](CFlowFont& t) { t.SetEffectParams(other, t.glyphs); });
+       }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    Frames(s.name);
+  }
+
+  // A new block: new glyphs, the same inputs as the last frame of the old.
+  MakeBoth(7);
+  Both([](CFlowFont& t) {
+    t.StartFade(0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+    t.StartReveal(0);
+  });
+  Frames("new block");
+  d.presentParams.BackBufferWidth = width;
+  d.presentParams.BackBufferHeight = height;
 }
 
 }  // namespace
