@@ -238,6 +238,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   }
   d.attribCount = static_cast<std::uint32_t>(attribs_.size());
   d.samplerCount = static_cast<std::uint32_t>(samplerRecord_.size());
+  const DrawParts parts = {&d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_};
   const std::size_t before = record_.size();
   try {
     for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
@@ -245,61 +246,46 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     }
     Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
     if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
-    RecordDrawCommand(d, indices, vertices);
+    RecordDrawCommand(parts, indices, vertices);
   } catch (const std::bad_alloc&) {
     // No room to record it: the draw is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
     unflushed_ = true;
-    RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
+    RunDraw(parts, indices, vertices);
   }
   return D3D_OK;
 }
 
-void Device::RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices) {
+void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, const void* vertices) {
   RecordedHistory& last = recordedLast_;
-  const std::size_t attribBytes = attribs_.size() * sizeof(RecordedAttrib);
-  const std::size_t samplerBytes = samplerRecord_.size() * sizeof(RecordedSampler);
-  const std::size_t vsFloats = std::size_t(d.vertexConstantCount) * 4;
-  const std::size_t psFloats = std::size_t(d.pixelConstantCount) * 4;
+  const auto& d = *static_cast<const RecordedDraw*>(parts[kDrawPart]);
+  const auto sizes = DrawPartSizes(d);
   RecordedReuse reuse{0};
-  if (last.valid) {
-    if (std::memcmp(&d, &last.draw, sizeof d) == 0) reuse.same |= kSameDraw;
-    if (last.attribs.size() == attribs_.size() && std::memcmp(last.attribs.data(), attribs_.data(), attribBytes) == 0)
-      reuse.same |= kSameAttribs;
-    if (last.samplers.size() == samplerRecord_.size() &&
-        std::memcmp(last.samplers.data(), samplerRecord_.data(), samplerBytes) == 0)
-      reuse.same |= kSameSamplers;
-    if (last.vertexConstants.size() == vsFloats &&
-        std::memcmp(last.vertexConstants.data(), vsConstants_, vsFloats * 4) == 0)
-      reuse.same |= kSameVertexConstants;
-    if (last.pixelConstants.size() == psFloats &&
-        std::memcmp(last.pixelConstants.data(), psConstants_, psFloats * 4) == 0)
-      reuse.same |= kSamePixelConstants;
+  std::size_t payload = sizeof reuse + d.indexBytes + d.vertexBytes;
+  for (unsigned i = 0; i < kDrawPartCount; ++i) {
+    const std::vector<std::uint8_t>& kept = last.parts[i];
+    if (last.valid && kept.size() == sizes[i] && (!sizes[i] || std::memcmp(kept.data(), parts[i], sizes[i]) == 0))
+      reuse.same |= 1u << i;
+    else
+      payload += sizes[i];
   }
-  auto unless = [&](std::uint32_t bit, std::size_t bytes) { return (reuse.same & bit) ? 0 : bytes; };
-  const std::size_t payload = sizeof reuse + unless(kSameDraw, sizeof d) + unless(kSameAttribs, attribBytes) +
-                              unless(kSameSamplers, samplerBytes) + unless(kSameVertexConstants, vsFloats * 4) +
-                              unless(kSamePixelConstants, psFloats * 4) + d.indexBytes + d.vertexBytes;
   RecordWriter w(record_);
   w.Begin(CommandKind::Draw, payload);
   w.Put(reuse);
-  if (!(reuse.same & kSameDraw)) w.Put(d);
-  if (!(reuse.same & kSameAttribs)) w.Bytes(attribs_.data(), attribBytes);
-  if (!(reuse.same & kSameSamplers)) w.Bytes(samplerRecord_.data(), samplerBytes);
-  if (!(reuse.same & kSameVertexConstants)) w.Bytes(vsConstants_, vsFloats * 4);
-  if (!(reuse.same & kSamePixelConstants)) w.Bytes(psConstants_, psFloats * 4);
+  for (unsigned i = 0; i < kDrawPartCount; ++i) {
+    if (!(reuse.same & 1u << i)) w.Bytes(parts[i], sizes[i]);
+  }
   w.Bytes(indices, d.indexBytes);
   w.Bytes(vertices, d.vertexBytes);
   // What the next draw is compared with. Should keeping it fail, the next
   // draw records every part.
   try {
     last.valid = false;
-    if (!(reuse.same & kSameDraw)) last.draw = d;
-    if (!(reuse.same & kSameAttribs)) last.attribs.assign(attribs_.begin(), attribs_.end());
-    if (!(reuse.same & kSameSamplers)) last.samplers.assign(samplerRecord_.begin(), samplerRecord_.end());
-    if (!(reuse.same & kSameVertexConstants)) last.vertexConstants.assign(vsConstants_, vsConstants_ + vsFloats);
-    if (!(reuse.same & kSamePixelConstants)) last.pixelConstants.assign(psConstants_, psConstants_ + psFloats);
+    for (unsigned i = 0; i < kDrawPartCount; ++i) {
+      const auto* bytes = static_cast<const std::uint8_t*>(parts[i]);
+      if (!(reuse.same & 1u << i)) last.parts[i].assign(bytes, bytes + sizes[i]);
+    }
     last.valid = true;
   } catch (const std::bad_alloc&) {
   }
@@ -308,24 +294,23 @@ void Device::RecordDrawCommand(const RecordedDraw& d, const void* indices, const
 void Device::RunDraw(RecordReader& in, const std::uint8_t* base) {
   RunHistory& last = runLast_;
   const auto reuse = in.Get<RecordedReuse>();
-  if (!(reuse.same & kSameDraw)) last.draw = in.Get<RecordedDraw>();
-  const RecordedDraw& d = last.draw;
-  auto part = [&](std::uint32_t bit, std::size_t& at, std::size_t bytes) {
-    if (!(reuse.same & bit)) at = static_cast<std::size_t>(in.Take(bytes) - base);
-    return base + at;
-  };
-  const std::uint8_t* attribs = part(kSameAttribs, last.attribs, d.attribCount * sizeof(RecordedAttrib));
-  const std::uint8_t* samplers = part(kSameSamplers, last.samplers, d.samplerCount * sizeof(RecordedSampler));
-  const std::uint8_t* vs = part(kSameVertexConstants, last.vertexConstants, std::size_t(d.vertexConstantCount) * 16);
-  const std::uint8_t* ps = part(kSamePixelConstants, last.pixelConstants, std::size_t(d.pixelConstantCount) * 16);
-  const std::uint8_t* indices = in.Take(d.indexBytes);
-  const std::uint8_t* vertices = in.Take(d.vertexBytes);
-  RunDraw(d, attribs, samplers, vs, ps, indices, vertices);
+  // The draw comes first: it gives the sizes of the others.
+  if (!(reuse.same & 1u << kDrawPart)) last.draw = in.Get<RecordedDraw>();
+  const auto sizes = DrawPartSizes(last.draw);
+  DrawParts parts;
+  parts[kDrawPart] = &last.draw;
+  for (unsigned i = kDrawPart + 1; i < kDrawPartCount; ++i) {
+    if (!(reuse.same & 1u << i)) last.at[i] = static_cast<std::size_t>(in.Take(sizes[i]) - base);
+    parts[i] = base + last.at[i];
+  }
+  const std::uint8_t* indices = in.Take(last.draw.indexBytes);
+  const std::uint8_t* vertices = in.Take(last.draw.vertexBytes);
+  RunDraw(parts, indices, vertices);
 }
 
-void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void* samplerBytes, const void* vsBytes,
-                     const void* psBytes, const void* indexBytes, const void* vertexBytes) {
+void Device::RunDraw(const DrawParts& parts, const void* indexBytes, const void* vertexBytes) {
   auto& f = ctx_->f;
+  const auto& d = *static_cast<const RecordedDraw*>(parts[kDrawPart]);
   if (!AttachTarget(d.target)) return;
 
   f.BindVertexArray(vao_);
@@ -334,7 +319,7 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
   for (GLuint i = 0; i < 16; ++i) f.DisableVertexAttribArray(i);
   for (std::uint32_t i = 0; i < d.attribCount; ++i) {
     RecordedAttrib a;
-    std::memcpy(&a, static_cast<const std::uint8_t*>(attribBytes) + i * sizeof a, sizeof a);
+    std::memcpy(&a, static_cast<const std::uint8_t*>(parts[kAttribsPart]) + i * sizeof a, sizeof a);
     if (a.fromBuffer) {
       f.EnableVertexAttribArray(a.location);
       f.VertexAttribPointer(a.location, a.size, a.type, a.normalised ? GL_TRUE : GL_FALSE, d.stride,
@@ -365,8 +350,8 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
       uploaded.resize(floats);
       std::memcpy(uploaded.data(), bytes, floats * 4);
     };
-    upload(d.vertexConstants, d.vertexConstantCount, vsBytes, uploadedVertexConstants_);
-    upload(d.pixelConstants, d.pixelConstantCount, psBytes, uploadedPixelConstants_);
+    upload(d.vertexConstants, d.vertexConstantCount, parts[kVertexConstantsPart], uploadedVertexConstants_);
+    upload(d.pixelConstants, d.pixelConstantCount, parts[kPixelConstantsPart], uploadedPixelConstants_);
     if (d.clipFixLocation >= 0) f.Uniform4fv(d.clipFixLocation, 1, d.clipFix);
   }
 
@@ -408,7 +393,7 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
 
   for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
     RecordedSampler r;
-    std::memcpy(&r, static_cast<const std::uint8_t*>(samplerBytes) + i * sizeof r, sizeof r);
+    std::memcpy(&r, static_cast<const std::uint8_t*>(parts[kSamplersPart]) + i * sizeof r, sizeof r);
     f.ActiveTexture(GL_TEXTURE0 + i);
     f.BindTexture(GL_TEXTURE_2D, r.texture);
     GLuint sampler = samplers_[i];
