@@ -341,10 +341,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   std::vector<RecordedAttrib> attribs_;
   std::vector<RecordedSampler> samplerRecord_;
   // The last draw recorded in the frame, which the next one may share
-  // parts with (`valid` false: none, the next draw records every part).
+  // parts with: where the record holds each of its parts and their sizes
+  // (`valid` false: none, the next draw records every part).
   struct RecordedHistory {
     bool valid = false;
-    std::array<std::vector<std::uint8_t>, kDrawPartCount> parts;
+    std::array<std::size_t, kDrawPartCount> at{}, bytes{};
   } recordedLast_;
   // The same as the record is carried out: the last draw run, and where its
   // other parts are in the record (by offset, as the record may grow).

@@ -13,14 +13,6 @@ Device::Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps)
   // Resolving a draw then needs no memory of its own.
   attribs_.reserve(64);
   samplerRecord_.reserve(kD3DSamplerCount);
-  RecordedDraw most;
-  Zero(most);
-  most.attribCount = 64;
-  most.samplerCount = kD3DSamplerCount;
-  most.vertexConstantCount = kVertexConstants;
-  most.pixelConstantCount = kPixelConstants;
-  const auto sizes = DrawPartSizes(most);
-  for (unsigned i = 0; i < kDrawPartCount; ++i) recordedLast_.parts[i].reserve(sizes[i]);
   uploadedVertexConstants_.reserve(std::size_t(kVertexConstants) * 4);
   uploadedPixelConstants_.reserve(std::size_t(kPixelConstants) * 4);
 }

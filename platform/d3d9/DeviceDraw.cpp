@@ -264,8 +264,8 @@ void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, cons
   RecordedReuse reuse{0};
   std::size_t payload = sizeof reuse + d.indexBytes + d.vertexBytes;
   for (unsigned i = 0; i < kDrawPartCount; ++i) {
-    const std::vector<std::uint8_t>& kept = last.parts[i];
-    if (last.valid && kept.size() == sizes[i] && (!sizes[i] || std::memcmp(kept.data(), parts[i], sizes[i]) == 0))
+    if (last.valid && last.bytes[i] == sizes[i] &&
+        (!sizes[i] || std::memcmp(record_.data() + last.at[i], parts[i], sizes[i]) == 0))
       reuse.same |= 1u << i;
     else
       payload += sizes[i];
@@ -274,21 +274,15 @@ void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, cons
   w.Begin(CommandKind::Draw, payload);
   w.Put(reuse);
   for (unsigned i = 0; i < kDrawPartCount; ++i) {
-    if (!(reuse.same & 1u << i)) w.Bytes(parts[i], sizes[i]);
+    if (reuse.same & 1u << i) continue;
+    // What the next draw is compared with: the record keeps it.
+    last.at[i] = record_.size();
+    last.bytes[i] = sizes[i];
+    w.Bytes(parts[i], sizes[i]);
   }
   w.Bytes(indices, d.indexBytes);
   w.Bytes(vertices, d.vertexBytes);
-  // What the next draw is compared with. Should keeping it fail, the next
-  // draw records every part.
-  try {
-    last.valid = false;
-    for (unsigned i = 0; i < kDrawPartCount; ++i) {
-      const auto* bytes = static_cast<const std::uint8_t*>(parts[i]);
-      if (!(reuse.same & 1u << i)) last.parts[i].assign(bytes, bytes + sizes[i]);
-    }
-    last.valid = true;
-  } catch (const std::bad_alloc&) {
-  }
+  last.valid = true;
 }
 
 void Device::RunDraw(RecordReader& in, const std::uint8_t* base) {
