@@ -263,6 +263,8 @@ void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, cons
   const auto sizes = DrawPartSizes(d);
   RecordedReuse reuse{0};
   std::size_t payload = sizeof reuse + d.indexBytes + d.vertexBytes;
+  // Unrolled, the draw's own part is compared and copied at its fixed size.
+#pragma GCC unroll 5
   for (unsigned i = 0; i < kDrawPartCount; ++i) {
     if (last.valid && last.bytes[i] == sizes[i] &&
         (!sizes[i] || std::memcmp(record_.data() + last.at[i], parts[i], sizes[i]) == 0))
@@ -273,6 +275,7 @@ void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, cons
   RecordWriter w(record_);
   w.Begin(CommandKind::Draw, payload);
   w.Put(reuse);
+#pragma GCC unroll 5
   for (unsigned i = 0; i < kDrawPartCount; ++i) {
     if (reuse.same & 1u << i) continue;
     // What the next draw is compared with: the record keeps it.
