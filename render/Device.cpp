@@ -314,11 +314,6 @@ const TextureLookup& CDevice::Lookup(TextureLookup& memo, const std::wstring& na
   return memo;
 }
 
-ComTable<IDirect3DTexture9>& CDevice::EditTextures() {
-  TablesChanged();
-  return textures_;
-}
-
 void CDevice::TablesChanged() {
   static std::atomic<std::uint64_t> last{0};
   generation_ = last.fetch_add(1, std::memory_order_relaxed) + 1;

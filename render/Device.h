@@ -105,9 +105,6 @@ class CDevice {
   const TextureLookup& Lookup(TextureLookup& memo, const std::wstring& name) const;
   const ComTable<IDirect3DTexture9>& Textures() const { return textures_; }
   const std::unordered_map<std::wstring, TextureInfo>& TextureInfos() const { return textureInfos_; }
-  // For tests that change the table behind the device's back: the change
-  // must be made through this reference before the next lookup.
-  ComTable<IDirect3DTexture9>& EditTextures();
   bool LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage);
   bool CreateTexture(const std::wstring& name, UINT width, UINT height, DWORD usage);
   bool CreateDepthStencil(const std::wstring& name, UINT width, UINT height, D3DFORMAT renderTargetFormat);
@@ -143,6 +140,11 @@ class CDevice {
   bool quadEffectsMissingLogged = false;
 
  private:
+  // Tests change the texture table behind the device's back through this
+  // (tests/support/DeviceTestAccess.h), which gives the tables a new
+  // generation after every edit.
+  friend struct CDeviceTestAccess;
+
   // Power of two, square when the device insists, then at most the device's
   // maximum; says which dimensions the maximum cut.
   void ApplySizeRule(UINT& width, UINT& height, bool& clampedWidth, bool& clampedHeight) const;

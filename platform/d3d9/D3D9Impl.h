@@ -273,15 +273,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   void Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes);
   // Appends the draw to the record, leaving out what it shares with the
   // last one; throws std::bad_alloc with nothing appended.
-  void RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices);
+  void RecordDrawCommand(const DrawParts& parts, const void* indices, const void* vertices);
   RecordedTarget CurrentTarget() const;
   bool AttachTarget(const RecordedTarget& target);
   void RunRecord();
   void RunClear(RecordReader& in);
   void RunClear(const RecordedClear& clear, const void* boxes);
   void RunDraw(RecordReader& in, const std::uint8_t* base);
-  void RunDraw(const RecordedDraw& draw, const void* attribs, const void* samplers, const void* vertexConstants,
-               const void* pixelConstants, const void* indices, const void* vertices);
+  void RunDraw(const DrawParts& parts, const void* indices, const void* vertices);
   // Recording ran out of memory at `size` bytes: what came before is
   // carried out, the work that did not fit is carried out at once by the
   // caller, and this frame and the next are drawn.
@@ -342,19 +341,17 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   std::vector<RecordedAttrib> attribs_;
   std::vector<RecordedSampler> samplerRecord_;
   // The last draw recorded in the frame, which the next one may share
-  // parts with (`valid` false: none, the next draw records every part).
+  // parts with: where the record holds each of its parts and their sizes
+  // (`valid` false: none, the next draw records every part).
   struct RecordedHistory {
     bool valid = false;
-    RecordedDraw draw;
-    std::vector<RecordedAttrib> attribs;
-    std::vector<RecordedSampler> samplers;
-    std::vector<float> vertexConstants, pixelConstants;
+    std::array<std::size_t, kDrawPartCount> at{}, bytes{};
   } recordedLast_;
-  // The same as the record is carried out: the last draw run and where its
-  // parts are in the record.
+  // The same as the record is carried out: the last draw run, and where its
+  // other parts are in the record (by offset, as the record may grow).
   struct RunHistory {
     RecordedDraw draw;
-    std::size_t attribs = 0, samplers = 0, vertexConstants = 0, pixelConstants = 0;
+    std::array<std::size_t, kDrawPartCount> at{};
   } runLast_;
   // The constants last given to a shader program, and the program.
   GLuint uploadedProgram_ = 0;

@@ -13,10 +13,6 @@ Device::Device(Direct3D* parent, bool ex, HWND window, const D3DCAPS9& caps)
   // Resolving a draw then needs no memory of its own.
   attribs_.reserve(64);
   samplerRecord_.reserve(kD3DSamplerCount);
-  recordedLast_.attribs.reserve(64);
-  recordedLast_.samplers.reserve(kD3DSamplerCount);
-  recordedLast_.vertexConstants.reserve(std::size_t(kVertexConstants) * 4);
-  recordedLast_.pixelConstants.reserve(std::size_t(kPixelConstants) * 4);
   uploadedVertexConstants_.reserve(std::size_t(kVertexConstants) * 4);
   uploadedPixelConstants_.reserve(std::size_t(kPixelConstants) * 4);
 }

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -133,58 +132,6 @@ GLuint OnePixel(GlFunctions& f, const std::uint8_t rgba[4]) {
   return t;
 }
 
-GLenum BlendFactor(DWORD b) {
-  switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
-  }
-}
-
-GLenum BlendOp(DWORD op) {
-  switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
-  }
-}
-
-GLenum Compare(DWORD c) {
-  switch (c) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-  }
-}
-
-GLint Address(DWORD a) {
-  switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-    default: return GL_REPEAT;
-  }
-}
-
 bool IndexCount(D3DPRIMITIVETYPE type, UINT primitives, UINT& count, GLenum& mode) {
   switch (type) {
     case D3DPT_POINTLIST: mode = GL_POINTS, count = primitives; return true;
@@ -194,31 +141,6 @@ bool IndexCount(D3DPRIMITIVETYPE type, UINT primitives, UINT& count, GLenum& mod
     case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP, count = primitives + 2; return true;
     case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, count = primitives + 2; return true;
     default: return false;
-  }
-}
-
-struct ElementFormat {
-  GLint size;
-  GLenum type;
-  GLboolean normalised;
-  UINT bytes;
-};
-
-ElementFormat FormatOf(BYTE t) {
-  switch (t) {
-    case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE, 4};
-    case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE, 8};
-    case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE, 12};
-    case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE, 16};
-    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4};
-    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE, 4};
-    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE, 4};
-    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE, 8};
-    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE, 4};
-    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE, 4};
-    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE, 8};
-    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE, 4};
-    default: return {4, GL_UNSIGNED_SHORT, GL_TRUE, 8};
   }
 }
 
@@ -260,66 +182,6 @@ bool Device::CreateGlObjects() {
   f.Uniform1i(ffu_.tex0, 0);
   f.Uniform1i(ffu_.tex1, 1);
   return f.GetError() == GL_NO_ERROR;
-}
-
-RecordedStates Device::ResolveRenderStates() const {
-  RecordedStates s;
-  Zero(s);
-  const DWORD* rs = renderStates_;
-  if (rs[D3DRS_ALPHABLENDENABLE]) {
-    bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE];
-    s.blend = 1;
-    s.srcRgb = BlendFactor(rs[D3DRS_SRCBLEND]);
-    s.dstRgb = BlendFactor(rs[D3DRS_DESTBLEND]);
-    s.srcAlpha = BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]);
-    s.dstAlpha = BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]);
-    s.opRgb = BlendOp(rs[D3DRS_BLENDOP]);
-    s.opAlpha = BlendOp(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]);
-  }
-  if (depth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-    s.depthTest = 1;
-    s.depthFunc = Compare(rs[D3DRS_ZFUNC]);
-    s.depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
-  }
-  switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: break;
-    // Our rows run top first, so window coordinates equal Direct3D's screen
-    // coordinates and a triangle clockwise on screen has a positive area:
-    // what OpenGL calls counter-clockwise.
-    case D3DCULL_CW:
-      s.cull = 1;
-      s.cullFace = GL_FRONT;
-      break;
-    default:
-      s.cull = 1;
-      s.cullFace = GL_BACK;
-      break;
-  }
-  s.colourMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
-  s.polygonMode = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                  : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                          : GL_FILL;
-  return s;
-}
-
-void Device::ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out) {
-  out.clear();
-  for (unsigned i = 0; i < stages; ++i) {
-    auto* t = static_cast<Texture*>(textures_[i]);
-    RecordedSampler r;
-    Zero(r);
-    // Fixed-function stages read an absent texture as white; shaders read
-    // it as opaque black.
-    r.texture = t ? t->texture : (forProgram ? black_ : white_);
-    const DWORD* s = samplerStates_[i];
-    r.minFilter = s[D3DSAMP_MINFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
-    r.magFilter = s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
-    r.wrapS = Address(s[D3DSAMP_ADDRESSU]);
-    r.wrapT = Address(s[D3DSAMP_ADDRESSV]);
-    auto border = ColourFloats(s[D3DSAMP_BORDERCOLOR]);
-    std::copy(border.begin(), border.end(), r.border);
-    out.push_back(r);
-  }
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
@@ -376,6 +238,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   }
   d.attribCount = static_cast<std::uint32_t>(attribs_.size());
   d.samplerCount = static_cast<std::uint32_t>(samplerRecord_.size());
+  const DrawParts parts = {&d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_};
   const std::size_t before = record_.size();
   try {
     for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
@@ -383,87 +246,68 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     }
     Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
     if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
-    RecordDrawCommand(d, indices, vertices);
+    RecordDrawCommand(parts, indices, vertices);
   } catch (const std::bad_alloc&) {
     // No room to record it: the draw is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
     unflushed_ = true;
-    RunDraw(d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_, indices, vertices);
+    RunDraw(parts, indices, vertices);
   }
   return D3D_OK;
 }
 
-void Device::RecordDrawCommand(const RecordedDraw& d, const void* indices, const void* vertices) {
+void Device::RecordDrawCommand(const DrawParts& parts, const void* indices, const void* vertices) {
   RecordedHistory& last = recordedLast_;
-  const std::size_t attribBytes = attribs_.size() * sizeof(RecordedAttrib);
-  const std::size_t samplerBytes = samplerRecord_.size() * sizeof(RecordedSampler);
-  const std::size_t vsFloats = std::size_t(d.vertexConstantCount) * 4;
-  const std::size_t psFloats = std::size_t(d.pixelConstantCount) * 4;
+  const auto& d = *static_cast<const RecordedDraw*>(parts[kDrawPart]);
+  const auto sizes = DrawPartSizes(d);
   RecordedReuse reuse{0};
-  if (last.valid) {
-    if (std::memcmp(&d, &last.draw, sizeof d) == 0) reuse.same |= kSameDraw;
-    if (last.attribs.size() == attribs_.size() && std::memcmp(last.attribs.data(), attribs_.data(), attribBytes) == 0)
-      reuse.same |= kSameAttribs;
-    if (last.samplers.size() == samplerRecord_.size() &&
-        std::memcmp(last.samplers.data(), samplerRecord_.data(), samplerBytes) == 0)
-      reuse.same |= kSameSamplers;
-    if (last.vertexConstants.size() == vsFloats &&
-        std::memcmp(last.vertexConstants.data(), vsConstants_, vsFloats * 4) == 0)
-      reuse.same |= kSameVertexConstants;
-    if (last.pixelConstants.size() == psFloats &&
-        std::memcmp(last.pixelConstants.data(), psConstants_, psFloats * 4) == 0)
-      reuse.same |= kSamePixelConstants;
+  std::size_t payload = sizeof reuse + d.indexBytes + d.vertexBytes;
+  // Unrolled, the draw's own part is compared and copied at its fixed size.
+#pragma GCC unroll 5
+  for (unsigned i = 0; i < kDrawPartCount; ++i) {
+    if (last.valid && last.bytes[i] == sizes[i] &&
+        (!sizes[i] || std::memcmp(record_.data() + last.at[i], parts[i], sizes[i]) == 0))
+      reuse.same |= 1u << i;
+    else
+      payload += sizes[i];
   }
-  auto unless = [&](std::uint32_t bit, std::size_t bytes) { return (reuse.same & bit) ? 0 : bytes; };
-  const std::size_t payload = sizeof reuse + unless(kSameDraw, sizeof d) + unless(kSameAttribs, attribBytes) +
-                              unless(kSameSamplers, samplerBytes) + unless(kSameVertexConstants, vsFloats * 4) +
-                              unless(kSamePixelConstants, psFloats * 4) + d.indexBytes + d.vertexBytes;
   RecordWriter w(record_);
   w.Begin(CommandKind::Draw, payload);
   w.Put(reuse);
-  if (!(reuse.same & kSameDraw)) w.Put(d);
-  if (!(reuse.same & kSameAttribs)) w.Bytes(attribs_.data(), attribBytes);
-  if (!(reuse.same & kSameSamplers)) w.Bytes(samplerRecord_.data(), samplerBytes);
-  if (!(reuse.same & kSameVertexConstants)) w.Bytes(vsConstants_, vsFloats * 4);
-  if (!(reuse.same & kSamePixelConstants)) w.Bytes(psConstants_, psFloats * 4);
+#pragma GCC unroll 5
+  for (unsigned i = 0; i < kDrawPartCount; ++i) {
+    if (reuse.same & 1u << i) continue;
+    // What the next draw is compared with: the record keeps it.
+    last.at[i] = record_.size();
+    last.bytes[i] = sizes[i];
+    w.Bytes(parts[i], sizes[i]);
+  }
   w.Bytes(indices, d.indexBytes);
   w.Bytes(vertices, d.vertexBytes);
-  // What the next draw is compared with. Should keeping it fail, the next
-  // draw records every part.
-  try {
-    last.valid = false;
-    if (!(reuse.same & kSameDraw)) last.draw = d;
-    if (!(reuse.same & kSameAttribs)) last.attribs.assign(attribs_.begin(), attribs_.end());
-    if (!(reuse.same & kSameSamplers)) last.samplers.assign(samplerRecord_.begin(), samplerRecord_.end());
-    if (!(reuse.same & kSameVertexConstants)) last.vertexConstants.assign(vsConstants_, vsConstants_ + vsFloats);
-    if (!(reuse.same & kSamePixelConstants)) last.pixelConstants.assign(psConstants_, psConstants_ + psFloats);
-    last.valid = true;
-  } catch (const std::bad_alloc&) {
-  }
+  last.valid = true;
 }
 
 void Device::RunDraw(RecordReader& in, const std::uint8_t* base) {
   RunHistory& last = runLast_;
   const auto reuse = in.Get<RecordedReuse>();
-  if (!(reuse.same & kSameDraw)) last.draw = in.Get<RecordedDraw>();
-  const RecordedDraw& d = last.draw;
-  auto part = [&](std::uint32_t bit, std::size_t& at, std::size_t bytes) {
-    if (!(reuse.same & bit)) at = static_cast<std::size_t>(in.Take(bytes) - base);
-    return base + at;
-  };
-  const std::uint8_t* attribs = part(kSameAttribs, last.attribs, d.attribCount * sizeof(RecordedAttrib));
-  const std::uint8_t* samplers = part(kSameSamplers, last.samplers, d.samplerCount * sizeof(RecordedSampler));
-  const std::uint8_t* vs = part(kSameVertexConstants, last.vertexConstants, std::size_t(d.vertexConstantCount) * 16);
-  const std::uint8_t* ps = part(kSamePixelConstants, last.pixelConstants, std::size_t(d.pixelConstantCount) * 16);
-  const std::uint8_t* indices = in.Take(d.indexBytes);
-  const std::uint8_t* vertices = in.Take(d.vertexBytes);
-  RunDraw(d, attribs, samplers, vs, ps, indices, vertices);
+  // The draw comes first: it gives the sizes of the others.
+  if (!(reuse.same & 1u << kDrawPart)) last.draw = in.Get<RecordedDraw>();
+  const auto sizes = DrawPartSizes(last.draw);
+  DrawParts parts;
+  parts[kDrawPart] = &last.draw;
+  for (unsigned i = kDrawPart + 1; i < kDrawPartCount; ++i) {
+    if (!(reuse.same & 1u << i)) last.at[i] = static_cast<std::size_t>(in.Take(sizes[i]) - base);
+    parts[i] = base + last.at[i];
+  }
+  const std::uint8_t* indices = in.Take(last.draw.indexBytes);
+  const std::uint8_t* vertices = in.Take(last.draw.vertexBytes);
+  RunDraw(parts, indices, vertices);
 }
 
-void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void* samplerBytes, const void* vsBytes,
-                     const void* psBytes, const void* indexBytes, const void* vertexBytes) {
+void Device::RunDraw(const DrawParts& parts, const void* indexBytes, const void* vertexBytes) {
   auto& f = ctx_->f;
+  const auto& d = *static_cast<const RecordedDraw*>(parts[kDrawPart]);
   if (!AttachTarget(d.target)) return;
 
   f.BindVertexArray(vao_);
@@ -472,7 +316,7 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
   for (GLuint i = 0; i < 16; ++i) f.DisableVertexAttribArray(i);
   for (std::uint32_t i = 0; i < d.attribCount; ++i) {
     RecordedAttrib a;
-    std::memcpy(&a, static_cast<const std::uint8_t*>(attribBytes) + i * sizeof a, sizeof a);
+    std::memcpy(&a, static_cast<const std::uint8_t*>(parts[kAttribsPart]) + i * sizeof a, sizeof a);
     if (a.fromBuffer) {
       f.EnableVertexAttribArray(a.location);
       f.VertexAttribPointer(a.location, a.size, a.type, a.normalised ? GL_TRUE : GL_FALSE, d.stride,
@@ -503,8 +347,8 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
       uploaded.resize(floats);
       std::memcpy(uploaded.data(), bytes, floats * 4);
     };
-    upload(d.vertexConstants, d.vertexConstantCount, vsBytes, uploadedVertexConstants_);
-    upload(d.pixelConstants, d.pixelConstantCount, psBytes, uploadedPixelConstants_);
+    upload(d.vertexConstants, d.vertexConstantCount, parts[kVertexConstantsPart], uploadedVertexConstants_);
+    upload(d.pixelConstants, d.pixelConstantCount, parts[kPixelConstantsPart], uploadedPixelConstants_);
     if (d.clipFixLocation >= 0) f.Uniform4fv(d.clipFixLocation, 1, d.clipFix);
   }
 
@@ -546,7 +390,7 @@ void Device::RunDraw(const RecordedDraw& d, const void* attribBytes, const void*
 
   for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
     RecordedSampler r;
-    std::memcpy(&r, static_cast<const std::uint8_t*>(samplerBytes) + i * sizeof r, sizeof r);
+    std::memcpy(&r, static_cast<const std::uint8_t*>(parts[kSamplersPart]) + i * sizeof r, sizeof r);
     f.ActiveTexture(GL_TEXTURE0 + i);
     f.BindTexture(GL_TEXTURE_2D, r.texture);
     GLuint sampler = samplers_[i];
@@ -581,165 +425,6 @@ void Device::TraceDraw(const void* vertices, UINT stride) {
   if (!declaration_ && (fvf_ & D3DFVF_XYZRHW) && (fvf_ & D3DFVF_DIFFUSE) && stride >= 20)
     std::memcpy(&r.firstDiffuse, bytes + 16, 4);
   RecordDraw(r);
-}
-
-namespace {
-
-RecordedAttrib BufferAttrib(GLuint location, GLint size, GLenum type, bool normalised, UINT offset) {
-  RecordedAttrib a;
-  Zero(a);
-  a.location = location;
-  a.fromBuffer = 1;
-  a.size = size;
-  a.type = type;
-  a.normalised = normalised ? 1 : 0;
-  a.offset = offset;
-  return a;
-}
-
-RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float w) {
-  RecordedAttrib a;
-  Zero(a);
-  a.location = location;
-  a.value[0] = x;
-  a.value[1] = y;
-  a.value[2] = z;
-  a.value[3] = w;
-  return a;
-}
-
-}  // namespace
-
-HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
-  if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
-  // The attributes follow from the vertex format alone.
-  ResolvedAttribs& key = resolvedAttribs_;
-  if (!key.valid || !key.fixedFunction || key.fvf != fvf_) {
-    key.valid = false;
-    attribs_.clear();
-    UINT offset = 16;
-    attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
-    if (fvf_ & D3DFVF_DIFFUSE) {
-      attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-      offset += 4;
-    } else {
-      attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
-    }
-    if (fvf_ & D3DFVF_SPECULAR) {
-      attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
-      offset += 4;
-    } else {
-      attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
-    }
-    UINT sets = (fvf_ >> 8) & 0xF;
-    UINT texOffset[2] = {0, 0};
-    for (UINT t = 0; t < sets && t < 8; ++t) {
-      static const UINT kFloats[4] = {2, 3, 4, 1};
-      if (t < 2) texOffset[t] = offset;
-      offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
-    }
-    // The second stage reads the first coordinates when there is only one set.
-    for (GLuint a = 0; a < 2; ++a) {
-      if (sets == 0) {
-        attribs_.push_back(ConstantAttrib(3 + a, 0, 0, 0, 1));
-        continue;
-      }
-      attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
-    }
-    key.fixedFunction = true;
-    key.fvf = fvf_;
-    key.vertexBytes = offset;
-    key.valid = true;
-  }
-  if (key.vertexBytes > stride) return D3DERR_INVALIDCALL;
-
-  d.program = ffProgram_;
-  d.fixedFunction = 1;
-  d.targetSize[0] = static_cast<float>(renderTarget_->width);
-  d.targetSize[1] = static_cast<float>(renderTarget_->height);
-  for (int st = 0; st < 2; ++st) {
-    const DWORD* t = stageStates_[st];
-    d.colourOps[st * 4] = static_cast<GLint>(t[D3DTSS_COLOROP]);
-    d.colourOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
-    d.colourOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
-    d.alphaOps[st * 4] = static_cast<GLint>(t[D3DTSS_ALPHAOP]);
-    d.alphaOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
-    d.alphaOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
-  }
-  auto factor = ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]);
-  std::copy(factor.begin(), factor.end(), d.textureFactor);
-  d.specular = renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0;
-  d.alphaTest[0] = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
-  d.alphaTest[1] = static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF);
-
-  // Pre-transformed vertices are in target pixels; the viewport clips them.
-  d.viewport[2] = static_cast<GLint>(renderTarget_->width);
-  d.viewport[3] = static_cast<GLint>(renderTarget_->height);
-  d.depthNear = 0.0f;
-  d.depthFar = 1.0f;
-  d.scissor = 1;
-  d.scissorBox[0] = static_cast<GLint>(viewport_.X);
-  d.scissorBox[1] = static_cast<GLint>(viewport_.Y);
-  d.scissorBox[2] = static_cast<GLint>(viewport_.Width);
-  d.scissorBox[3] = static_cast<GLint>(viewport_.Height);
-  ResolveSamplers(2, false, samplerRecord_);
-  return D3D_OK;
-}
-
-HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
-  if (!declaration_) return D3DERR_INVALIDCALL;
-  // The attributes follow from the program, the declaration and the
-  // stride alone, which seldom change between draws.
-  ResolvedAttribs& key = resolvedAttribs_;
-  if (!key.valid || key.fixedFunction || key.program != programVersion_ || key.declaration != declaration_->serial ||
-      key.stride != stride) {
-    key.valid = false;
-    attribs_.clear();
-    for (const auto& input : program_.inputs) {
-      if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
-    }
-    for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
-      ElementFormat fmt = FormatOf(e.Type);
-      if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
-      for (const auto& input : program_.inputs) {
-        if (input.usage != e.Usage || input.usageIndex != e.UsageIndex || input.location < 0) continue;
-        attribs_.push_back(BufferAttrib(static_cast<GLuint>(input.location), fmt.size, fmt.type,
-                                        fmt.normalised == GL_TRUE, e.Offset));
-      }
-    }
-    key.stages = 0;
-    // Only the stages the program samples need their textures and states.
-    for (unsigned i = 0; i < 16; ++i) {
-      if (program_.samplers[i] >= 0) key.stages = i + 1;
-    }
-    key.fixedFunction = false;
-    key.program = programVersion_;
-    key.declaration = declaration_->serial;
-    key.stride = stride;
-    key.valid = true;
-  }
-  d.program = program_.program;
-  if (program_.vertexConstants >= 0 && program_.vertexConstantCount) {
-    d.vertexConstants = program_.vertexConstants;
-    d.vertexConstantCount = std::min<unsigned>(program_.vertexConstantCount, kVertexConstants);
-  }
-  if (program_.pixelConstants >= 0 && program_.pixelConstantCount) {
-    d.pixelConstants = program_.pixelConstants;
-    d.pixelConstantCount = std::min<unsigned>(program_.pixelConstantCount, kPixelConstants);
-  }
-  d.clipFixLocation = program_.clipFix;
-  if (program_.clipFix >= 0) {
-    d.clipFix[0] = 1.0f / static_cast<float>(viewport_.Width);
-    d.clipFix[1] = 1.0f / static_cast<float>(viewport_.Height);
-  }
-  d.viewport[0] = static_cast<GLint>(viewport_.X);
-  d.viewport[1] = static_cast<GLint>(viewport_.Y);
-  d.viewport[2] = static_cast<GLint>(viewport_.Width);
-  d.viewport[3] = static_cast<GLint>(viewport_.Height);
-  d.depthNear = viewport_.MinZ;
-  d.depthFar = viewport_.MaxZ;
-  ResolveSamplers(key.stages, true, samplerRecord_);
-  return D3D_OK;
 }
 
 HRESULT Device::SetProgram(const ProgramBinding* binding) {

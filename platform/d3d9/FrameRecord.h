@@ -10,6 +10,7 @@
 // their padding compares equal too.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +38,8 @@ enum class CommandKind : std::uint32_t {
   // whole: a `RecordedInput`. Nothing is carried out.
   Input = 1,
   Clear,  // a `RecordedClear`, then `rectCount` rectangles of 4 GLint (x, y, w, h)
-  // A `RecordedReuse`, then a `RecordedDraw`, its attributes, samplers,
-  // vertex then pixel constants, each left out when it equals the last
-  // draw's in the record, then its indices and vertices.
+  // A `RecordedReuse`, then the parts of the draw (DrawPart) it does not
+  // share with the last draw in the record, then its indices and vertices.
   Draw,
 };
 
@@ -101,21 +101,6 @@ struct RecordedSampler {
   float border[4];
 };
 
-// Which parts of a draw are the same as the draw recorded before it in the
-// frame, and so left out: the glyphs of a text share all but their
-// vertices and textures.
-enum ReuseBits : std::uint32_t {
-  kSameDraw = 1,
-  kSameAttribs = 2,
-  kSameSamplers = 4,
-  kSameVertexConstants = 8,
-  kSamePixelConstants = 16,
-};
-
-struct RecordedReuse {
-  std::uint32_t same;  // ReuseBits
-};
-
 struct RecordedDraw {
   RecordedTarget target;
   GLuint program;
@@ -144,6 +129,32 @@ struct RecordedDraw {
   std::uint32_t vertexConstantCount, pixelConstantCount;  // vec4 registers that follow
   GLint clipFixLocation;
   float clipFix[4];
+};
+
+// The parts of a draw in the order the record holds them. A part equal to
+// the same part of the draw recorded before it in the frame is left out:
+// the glyphs of a text share all but their vertices and textures.
+enum DrawPart : unsigned {
+  kDrawPart,             // the RecordedDraw
+  kAttribsPart,          // attribCount RecordedAttrib
+  kSamplersPart,         // samplerCount RecordedSampler
+  kVertexConstantsPart,  // vertexConstantCount vec4
+  kPixelConstantsPart,   // pixelConstantCount vec4
+  kDrawPartCount,
+};
+
+// Where each part of one draw is, whether being recorded or carried out.
+using DrawParts = std::array<const void*, kDrawPartCount>;
+
+// The bytes of each part of `draw`.
+inline std::array<std::size_t, kDrawPartCount> DrawPartSizes(const RecordedDraw& draw) {
+  return {sizeof draw, std::size_t(draw.attribCount) * sizeof(RecordedAttrib),
+          std::size_t(draw.samplerCount) * sizeof(RecordedSampler), std::size_t(draw.vertexConstantCount) * 16,
+          std::size_t(draw.pixelConstantCount) * 16};
+}
+
+struct RecordedReuse {
+  std::uint32_t same;  // bit `1 << part` for each DrawPart left out
 };
 
 // The bytes of a record. It keeps its storage from frame to frame and

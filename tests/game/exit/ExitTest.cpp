@@ -1,6 +1,7 @@
 // Leaving a block: the text is completed first, then the exit animation
 // starts once (snapshot, fading and moving images, channel fades, the first
 // effect) and the caller waits until all of it has finished.
+#include "DeviceTestAccess.h"
 #include "ExitFixture.h"
 
 namespace {
@@ -436,13 +437,14 @@ TEST_F(Exit, CutInRendersTheFirstImageAgain) {
 TEST_F(Exit, WithoutTheRenderTargetTheFadeStillRuns) {
   ASSERT_TRUE(Start(Block("\timg 0 0 bg01.png\n\t[d] 100 0 cutin.png\n")));
   CDevice& d = GetGame().device;
-  auto kept = d.EditTextures().extract(L"DefaultRenderTargetTex");
+  ComTable<IDirect3DTexture9>::node_type kept;
+  CDeviceTestAccess::EditTextures(d, [&](auto& textures) { kept = textures.extract(L"DefaultRenderTargetTex"); });
   ASSERT_FALSE(kept.empty());
   plat::d3d9::TraceDraws(true);
   EXPECT_TRUE(title->HandleAdvance());
   const auto trace = plat::d3d9::TakeDrawTrace();
   plat::d3d9::TraceDraws(false);
-  d.EditTextures().insert(std::move(kept));
+  CDeviceTestAccess::EditTextures(d, [&](auto& textures) { textures.insert(std::move(kept)); });
   ASSERT_EQ(trace.size(), 2u);
   for (const auto& r : trace) EXPECT_EQ(r.targetTexture, nullptr);
   EXPECT_FALSE(title->exitAnim.transitionFade.done);

@@ -534,47 +534,71 @@ const D3DVERTEXELEMENT9 kWithColour[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHO
 
 // Quads sharing a program's constants, where one late quad sets another
 // value and the next sets it back: only that quad's pixels change, the
-// frame is drawn, and its repeat is not.
+// frame is drawn, and its repeat is not. The program reads both kinds of
+// constants, so each kind is recorded beside the other.
 TEST(FrameRecordProgram, ConstantOfOneLateDrawDrawsTheFrame) {
-  TestDevice t(true, 16, 8);
-  IDirect3DDevice9* d = t.device;
-  GLint clip = -1, constants = -1;
-  const GLuint program = ColourProgram(d, 0, 1, clip, constants);
-  ASSERT_GE(constants, 0);
-  const d3d::ProgramBinding binding = ColourBinding(program, false, clip, constants);
-  ASSERT_EQ(d3d::SetShaderProgram(d, &binding), S_OK);
-  IDirect3DVertexDeclaration9* decl = nullptr;
-  ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decl), S_OK);
-  d->SetVertexDeclaration(decl);
-  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  const float white[4] = {1, 1, 1, 1}, green[4] = {0, 1, 0, 1};
-  auto frame = [&](bool changed) {
-    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    d->BeginScene();
-    for (int i = 0; i < 4; ++i) {
-      d->SetPixelShaderConstantF(28, changed && i == 2 ? green : white, 1);
-      DrawColumns(d, 4 * i, 4 * i + 4, 0xFFFFFFFF);
-    }
-    d->EndScene();
-    EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
-    const auto px = t.BackBuffer();
-    return std::vector<D3DCOLOR>{px[4 * 16 + 1], px[4 * 16 + 5], px[4 * 16 + 9], px[4 * 16 + 13]};
+  struct Case {
+    const char* name;
+    bool vertex;  // the late quad changes vertex constant 4, else pixel constant 28
   };
-  const std::vector<D3DCOLOR> base(4, 0xFFFFFFFFu);
-  EXPECT_EQ(frame(false), base);
-  EXPECT_EQ(frame(false), base);
-  FrameCounts counts;
-  EXPECT_EQ(frame(true), (std::vector<D3DCOLOR>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFFFFFFFF}));
-  EXPECT_EQ(counts.drawn(), 1);
-  EXPECT_EQ(frame(true)[2], 0xFF00FF00u);
-  EXPECT_EQ(counts.skipped(), 1);
-  EXPECT_EQ(frame(false), base);
-  EXPECT_EQ(counts.drawn(), 2);
-  d3d::SetShaderProgram(d, nullptr);
-  decl->Release();
-  d3d::WithContext(d, [&] {
-    reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
-  });
+  for (const Case& c : {Case{"pixel constant", false}, Case{"vertex constant", true}}) {
+    SCOPED_TRACE(c.name);
+    TestDevice t(true, 16, 8);
+    IDirect3DDevice9* d = t.device;
+    GLint clip = -1, constants = -1, vertexConstants = -1;
+    const GLuint program = d3dtest::LinkProgram(
+        d,
+        "uniform vec4 vs_c[8]; in vec3 in_pos; in vec4 in_col; out vec4 v_col;\n"
+        "void main() { v_col = in_col * vs_c[4]; gl_Position = orvo_FixClip(vec4(in_pos, 1.0)); }\n",
+        "#version 330 core\nuniform vec4 ps_c[32]; in vec4 v_col; out vec4 o;\n"
+        "void main() { o = v_col * ps_c[28]; }\n",
+        {{0, "in_pos"}, {1, "in_col"}}, clip, constants);
+    ASSERT_NE(program, 0u);
+    ASSERT_GE(constants, 0);
+    d3d::WithContext(d, [&] {
+      vertexConstants = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(SDL_GL_GetProcAddress("glGetUniformLocation"))(
+          program, "vs_c");
+    });
+    ASSERT_GE(vertexConstants, 0);
+    d3d::ProgramBinding binding = ColourBinding(program, false, clip, constants);
+    binding.vertexConstants = vertexConstants;
+    binding.vertexConstantCount = 8;
+    ASSERT_EQ(d3d::SetShaderProgram(d, &binding), S_OK);
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(d->CreateVertexDeclaration(kWithColour, &decl), S_OK);
+    d->SetVertexDeclaration(decl);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float white[4] = {1, 1, 1, 1}, green[4] = {0, 1, 0, 1};
+    auto frame = [&](bool changed) {
+      d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      d->BeginScene();
+      for (int i = 0; i < 4; ++i) {
+        const float* late = changed && i == 2 ? green : white;
+        d->SetPixelShaderConstantF(28, c.vertex ? white : late, 1);
+        d->SetVertexShaderConstantF(4, c.vertex ? late : white, 1);
+        DrawColumns(d, 4 * i, 4 * i + 4, 0xFFFFFFFF);
+      }
+      d->EndScene();
+      EXPECT_EQ(t.ex()->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+      const auto px = t.BackBuffer();
+      return std::vector<D3DCOLOR>{px[4 * 16 + 1], px[4 * 16 + 5], px[4 * 16 + 9], px[4 * 16 + 13]};
+    };
+    const std::vector<D3DCOLOR> base(4, 0xFFFFFFFFu);
+    EXPECT_EQ(frame(false), base);
+    EXPECT_EQ(frame(false), base);
+    FrameCounts counts;
+    EXPECT_EQ(frame(true), (std::vector<D3DCOLOR>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF00FF00, 0xFFFFFFFF}));
+    EXPECT_EQ(counts.drawn(), 1);
+    EXPECT_EQ(frame(true)[2], 0xFF00FF00u);
+    EXPECT_EQ(counts.skipped(), 1);
+    EXPECT_EQ(frame(false), base);
+    EXPECT_EQ(counts.drawn(), 2);
+    d3d::SetShaderProgram(d, nullptr);
+    decl->Release();
+    d3d::WithContext(d, [&] {
+      reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"))(program);
+    });
+  }
 }
 
 // The attributes of a draw follow its program, declaration and stride

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Device.h"
+#include "DeviceTestAccess.h"
 #include "ErrorLog.h"
 #include "GfxTestSupport.h"
 #include "Graphics.h"
@@ -427,7 +428,8 @@ TEST(TextureTables, AKeptLookupFollowsEveryChange) {
       {"loaded again at another size", [&] { load(L"a", big); }, L"a"},
       {"a texture created under a missing name", [&] { d.CreateTexture(L"c", 4, 4, D3DUSAGE_DYNAMIC); }, L"c"},
       {"another name unloaded", [&] { d.UnloadTexture(L"b"); }, L"c"},
-      {"changed behind the device's back", [&] { d.EditTextures().erase(L"c"); }, L"c"},
+      {"changed behind the device's back",
+       [&] { CDeviceTestAccess::EditTextures(d, [](auto& textures) { textures.erase(L"c"); }); }, L"c"},
       {"reset", [&] { d.Reset(); }, L"a"},
       {"reloaded", [&] { d.ReloadTextures(); }, L"a"},
   };

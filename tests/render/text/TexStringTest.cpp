@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "DeviceTestAccess.h"
 #include "Game.h"
 #include "TexString.h"
 #include "TextTestSupport.h"
@@ -345,7 +346,7 @@ TEST(TexStringFormats, FormatWithoutAlphaGetsPlainText) {
   IDirect3DTexture9* plain = nullptr;
   ASSERT_EQ(f.device->device->CreateTexture(w, h, 1, D3DUSAGE_DYNAMIC, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr),
             S_OK);
-  f.device->EditTextures()[L"t"] = MakeComShared(plain);
+  CDeviceTestAccess::EditTextures(*f.device, [&](auto& textures) { textures[L"t"] = MakeComShared(plain); });
   ASSERT_TRUE(DrawTextOutlined(t)) << f.Log();
   UINT pw = 0, ph = 0;
   const std::vector<D3DCOLOR> px = f.Texels(L"t", pw, ph);
