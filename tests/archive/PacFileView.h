@@ -3,6 +3,7 @@
 // itself rather than against the reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -54,4 +55,17 @@ inline std::vector<PacFileRecord> ReadPacRecords(const std::vector<std::uint8_t>
     pos += 12;
   }
   return records;
+}
+
+// Bytes that do not compress, so a stream is as large as its member.
+inline std::vector<std::uint8_t> PacNoise(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> out(n);
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::uint8_t& b : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
 }

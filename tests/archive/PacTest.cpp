@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,18 @@ void ExpectHolds(const CPac& pac, const Expected& expected) {
     ASSERT_EQ(size, data.size()) << plat::WideToUtf8(name);
     ASSERT_NE(bytes, nullptr);
     EXPECT_TRUE(data.empty() || std::memcmp(data.data(), bytes, data.size()) == 0) << plat::WideToUtf8(name);
+  }
+}
+
+// Loads the file once on each thread count and checks what it holds then.
+void ExpectLoadOnThreads(const std::filesystem::path& path, std::initializer_list<unsigned> counts, bool loads,
+                         const Expected& expected, const std::string& trace = "") {
+  for (unsigned threads : counts) {
+    SCOPED_TRACE(trace + "threads " + std::to_string(threads));
+    pac::SetLoadThreads(threads);
+    CPac pac;
+    EXPECT_EQ(pac.Load(Wide(path)), loads);
+    ExpectHolds(pac, expected);
   }
 }
 
@@ -426,13 +439,7 @@ TEST_P(ArchiveThreadsTest, SameOutcomeOnAnyNumberOfThreads) {
 
     Expected expected;
     for (std::size_t i = 0; i < c.kept; ++i) expected.emplace_back(plat::Utf8ToWide(members[i].name), members[i].data);
-    for (unsigned threads : {1u, 3u, 8u, 0u}) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      pac::SetLoadThreads(threads);
-      CPac pac;
-      EXPECT_EQ(pac.Load(Wide(path)), c.loads);
-      ExpectHolds(pac, expected);
-    }
+    ExpectLoadOnThreads(path, {1u, 3u, 8u, 0u}, c.loads, expected);
   }
   EXPECT_EQ(LogText(), "");
 }
@@ -534,28 +541,10 @@ TEST_F(ArchiveTest, RecordsSharingALargeStreamReadTheSameBytes) {
     const bool shared = i == 5 || i == 17 || i == 33;
     expected.emplace_back(plat::Utf8ToWide(members[i].name), members[shared ? 20 : i].data);
   }
-  for (unsigned threads : {1u, 4u, 0u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    pac::SetLoadThreads(threads);
-    CPac pac;
-    ASSERT_TRUE(pac.Load(Wide(path)));
-    ExpectHolds(pac, expected);
-  }
+  ExpectLoadOnThreads(path, {1u, 4u, 0u}, true, expected);
   EXPECT_EQ(LogText(), "");
 }
 
-// Bytes that do not compress, so a stream is as large as its member.
-Bytes Noise(std::size_t n, unsigned seed) {
-  Bytes out(n);
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::uint8_t& b : out) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
-}
 
 // Streams of several MiB, name records that run far past the start of the
 // file, and a record whose range claims the rest of the file after its small
@@ -567,7 +556,7 @@ TEST_F(ArchiveTest, LargeStreamsAndLongRecordRunsReadLikeSmallOnes) {
   for (unsigned i = 0; i < 12; ++i) {
     const bool large = i == 2 || i == 7;
     const std::size_t n = i == 2 ? (9u << 20) : i == 7 ? (5u << 20) + 3 : 3000 + 100 * i;
-    members.push_back({"Res\\large\\" + std::to_string(i) + ".bin", large ? Noise(n, i) : Pattern(n, i)});
+    members.push_back({"Res\\large\\" + std::to_string(i) + ".bin", large ? PacNoise(n, i) : Pattern(n, i)});
   }
   PacLayout layout = MakePacLayout(members);
   // Ignored by the load: bytes after the first name's stream.
@@ -590,13 +579,7 @@ TEST_F(ArchiveTest, LargeStreamsAndLongRecordRunsReadLikeSmallOnes) {
     for (std::size_t i = 0; i < (corrupt ? 7 : members.size()); ++i) {
       expected.emplace_back(plat::Utf8ToWide(members[i].name), source(i));
     }
-    for (unsigned threads : {1u, 4u, 0u}) {
-      SCOPED_TRACE(std::string(corrupt ? "corrupt" : "intact") + ", threads " + std::to_string(threads));
-      pac::SetLoadThreads(threads);
-      CPac pac;
-      EXPECT_EQ(pac.Load(Wide(path)), !corrupt);
-      ExpectHolds(pac, expected);
-    }
+    ExpectLoadOnThreads(path, {1u, 4u, 0u}, !corrupt, expected, corrupt ? "corrupt, " : "intact, ");
   }
   EXPECT_EQ(LogText(), "");
 }
@@ -624,7 +607,7 @@ TEST_P(ArchiveShrinkTest, ShortenedAfterItWasSizedFailsTheLoad) {
   std::vector<PacSourceMember> members;
   for (unsigned i = 0; i < 6; ++i) {
     const bool large = i == 2 || i == 4;
-    members.push_back({"Res\\cut\\" + std::to_string(i) + ".bin", large ? Noise((6u << 20) + i, i) : Pattern(5000, i)});
+    members.push_back({"Res\\cut\\" + std::to_string(i) + ".bin", large ? PacNoise((6u << 20) + i, i) : Pattern(5000, i)});
   }
   const Bytes file = BuildPac(members);
   const std::uint64_t cut = c.cut(ReadPacRecords(file), file.size());
@@ -711,13 +694,7 @@ TEST_P(ArchivePaddedStreamTest, VerdictIsZlibsOverTheWholeRange) {
     expected.emplace_back(L"Res\\padded.bin", data);
     expected.emplace_back(L"Res\\c.bin", members[2].data);
   }
-  for (unsigned threads : {1u, 3u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    pac::SetLoadThreads(threads);
-    CPac pac;
-    EXPECT_EQ(pac.Load(Wide(path)), c.loads);
-    ExpectHolds(pac, expected);
-  }
+  ExpectLoadOnThreads(path, {1u, 3u}, c.loads, expected);
   EXPECT_EQ(LogText(), "");
 }
 

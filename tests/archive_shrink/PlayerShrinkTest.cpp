@@ -27,18 +27,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes that do not compress, so the stream is as large as the member.
-Bytes Noise(std::size_t n) {
-  Bytes out(n);
-  std::uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (std::uint8_t& b : out) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
-}
 
 struct PlayerRun {
   bool exited = false;
@@ -110,8 +98,8 @@ TEST_P(PlayerShrinkTest, EndsWithItsLine) {
   // The id first, then two members larger than any range the loader keeps
   // a buffer for; no Txt.pac, so a whole Res.pac ends start-up one step on.
   const Bytes res = BuildPac({{"Res\\id.txt", {'D', 'e', 'm', 'o', '\r', '\n'}},
-                              {"Res\\big\\a.bin", Noise(6u << 20)},
-                              {"Res\\big\\b.bin", Noise(5u << 20)}});
+                              {"Res\\big\\a.bin", PacNoise(6u << 20, 1)},
+                              {"Res\\big\\b.bin", PacNoise(5u << 20, 2)}});
   ASSERT_TRUE(WritePacBytes((game.path() / "Res.pac").string(), res));
   const PlayerRun run = RunPlayer(game, c.cut(ReadPacRecords(res)));
   EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
