@@ -7,6 +7,7 @@
 namespace plat::d3d9 {
 
 void Device::Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes) {
+  if (recordingRun_ != kNoRun) RunTouch(content, whole, writes);
   if (content.touchedFrame != frame_) {
     content.touchedFrame = frame_;
     // A picture the frame starts from is part of what it draws, unless the
@@ -37,6 +38,7 @@ void Device::BeforeRelease(ContentState& content) {
 }
 
 void Device::BeforeOutsideGl() {
+  NoteRelease();
   FlushRecord();
   unflushed_ = true;
   framebufferBound_ = false;
@@ -98,6 +100,13 @@ void Device::FinishFrame() {
     lastFrameDrew_ = true;
     if (!record_.empty()) CountFrame(true);
   }
+  if (recordingRun_ != kNoRun) {
+    runs_[recordingRun_].usable = false;
+    recordingRun_ = kNoRun;
+  }
+  // Only a run of this frame can be repeated in the next.
+  std::erase_if(runs_, [&](const DrawRun& run) { return run.frame != frame_; });
+  lastRecordWhole_ = !recordIncomplete_;
   lastRecord_.swap(record_);
   record_.clear();
   carriedOut_ = 0;
