@@ -362,9 +362,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   struct RunStates {
     std::uint64_t textures[kD3DSamplerCount];  // serials, 0 for none
     std::uint64_t declaration, target, depth;
-    const void* vertexShader;
-    const void* pixelShader;
-    std::uint64_t programVersion;
+    VertexShader* vertexShader;
+    PixelShader* pixelShader;
     std::uint32_t haveProgram, shadersDirty, shaderLinkFailed;
     DWORD fvf;
     D3DVIEWPORT9 viewport;
@@ -387,6 +386,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     std::uint64_t epoch = 0;
     std::size_t start = 0, bytes = 0;
     std::unique_ptr<RunStates> before, after;
+    ProgramBinding programBefore, programAfter;
     IDirect3DBaseTexture9* texturesAfter[kD3DSamplerCount] = {};
     std::vector<RunPicture> pictures;
     bool toBackBuffer = false;

@@ -7,6 +7,7 @@
 // carried out are as before. On any doubt the caller draws.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "D3D9Impl.h"
 
@@ -15,6 +16,20 @@ namespace plat::d3d9 {
 namespace {
 
 std::uint64_t SerialOf(const IDirect3DBaseTexture9* t) { return t ? static_cast<const Texture*>(t)->serial : 0; }
+
+bool SameBinding(const ProgramBinding& a, const ProgramBinding& b) {
+  if (a.program != b.program || a.vertexConstants != b.vertexConstants ||
+      a.vertexConstantCount != b.vertexConstantCount || a.pixelConstants != b.pixelConstants ||
+      a.pixelConstantCount != b.pixelConstantCount || a.clipFix != b.clipFix || a.inputs.size() != b.inputs.size() ||
+      std::memcmp(a.samplers, b.samplers, sizeof a.samplers) != 0)
+    return false;
+  for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+    if (a.inputs[i].usage != b.inputs[i].usage || a.inputs[i].usageIndex != b.inputs[i].usageIndex ||
+        a.inputs[i].location != b.inputs[i].location)
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -26,7 +41,6 @@ void Device::SnapshotRunStates(RunStates& out) const {
   out.depth = depth_ ? depth_->serial : 0;
   out.vertexShader = vertexShader_;
   out.pixelShader = pixelShader_;
-  out.programVersion = programVersion_;
   out.haveProgram = haveProgram_;
   out.shadersDirty = shadersDirty_;
   out.shaderLinkFailed = shaderLinkFailed_;
@@ -78,6 +92,7 @@ bool Device::BeginDrawRun(std::uint64_t key, std::uint64_t inputs) {
     if (!run->before) run->before = std::make_unique<RunStates>();
     if (!run->after) run->after = std::make_unique<RunStates>();
     run->pictures.clear();
+    run->programBefore = program_;
   } catch (const std::bad_alloc&) {
     if (run) run->usable = false;
     return false;
@@ -109,12 +124,14 @@ void Device::EndDrawRun() {
   SnapshotRunStates(*run.after);
   const RunStates& b = *run.before;
   const RunStates& a = *run.after;
-  // Only textures, constants and value states may change within a run:
-  // they can be set again without anything else.
-  if (a.declaration != b.declaration || a.target != b.target || a.depth != b.depth ||
-      a.vertexShader != b.vertexShader || a.pixelShader != b.pixelShader || a.programVersion != b.programVersion ||
-      a.haveProgram != b.haveProgram || a.shadersDirty != b.shadersDirty || a.shaderLinkFailed != b.shaderLinkFailed)
+  // The targets and the vertex declaration stay within a run: the rest can
+  // be set again without anything else.
+  if (a.declaration != b.declaration || a.target != b.target || a.depth != b.depth) return;
+  try {
+    run.programAfter = program_;
+  } catch (const std::bad_alloc&) {
     return;
+  }
   for (DWORD i = 0; i < kD3DSamplerCount; ++i) run.texturesAfter[i] = textures_[i];
   run.bytes = record_.size() - run.start;
   run.toBackBuffer = runToBackBuffer_;
@@ -138,7 +155,7 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   // A caller's state set between runs shows here.
   RunStates now;
   SnapshotRunStates(now);
-  if (std::memcmp(&now, run.before.get(), sizeof now) != 0) return false;
+  if (std::memcmp(&now, run.before.get(), sizeof now) != 0 || !SameBinding(program_, run.programBefore)) return false;
   // The pictures the run read hold what they held, and those it found
   // already used this frame were used before it this frame too, so the
   // inputs it recorded are the ones its draws would record.
@@ -148,7 +165,10 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   }
   if (!PrepareTarget()) return false;
   const std::size_t start = record_.size();
+  const bool newProgram = !SameBinding(program_, run.programAfter);
+  ProgramBinding program;
   try {
+    if (newProgram) program = run.programAfter;
     record_.Reserve(run.bytes);
   } catch (const std::bad_alloc&) {
     return false;
@@ -156,6 +176,18 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   record_.Write(lastRecord_.data() + run.start, run.bytes);
 
   const RunStates& a = *run.after;
+  if (newProgram) {
+    program_ = std::move(program);
+    // As SetProgram does for a new binding.
+    ++programVersion_;
+    uploadedProgram_ = 0;
+  }
+  haveProgram_ = a.haveProgram != 0;
+  shadersDirty_ = a.shadersDirty != 0;
+  shaderLinkFailed_ = a.shaderLinkFailed != 0;
+  // Shaders, like pictures, live while no release changed the epoch.
+  if (vertexShader_ != a.vertexShader) SetRef(vertexShader_, a.vertexShader);
+  if (pixelShader_ != a.pixelShader) SetRef(pixelShader_, a.pixelShader);
   for (DWORD i = 0; i < kD3DSamplerCount; ++i) {
     if (textures_[i] != run.texturesAfter[i]) SetRef(textures_[i], run.texturesAfter[i]);
   }
