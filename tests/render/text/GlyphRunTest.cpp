@@ -153,6 +153,13 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
+    // The reference frames break the repetition: two frames bring it back,
+    // so that the frame right after the change is one that could repeat
+    // last frame's run.
+    Frame();
+    const int leadBefore = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+    Frame();
+    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - leadBefore, 1) << "the frame before the change";
     step.change();
     // Still: three frames, then the reference. Ramping: each frame has its
     // own colour and its own reference.
