@@ -148,11 +148,19 @@ bool Inverse(std::uint32_t a, std::uint32_t b) {
   return true;
 }
 
-std::size_t DarkTextPixels(const Picture& p) {
-  std::size_t n = 0;
-  for (int py = kTextTop; py < kTextBottom; ++py)
-    for (int px = kTextLeft; px < kTextRight; ++px) n += Dark(p.At(px, py)) ? 1 : 0;
-  return n;
+bool Sky(std::uint32_t rgb) { return Channel(rgb, 0) > Channel(rgb, 16) + 60; }
+
+// The text over the sky: glyph pixels, and the sky between them (a black
+// screen before the first block fades in has no sky).
+bool TextShown(const Picture& p) {
+  std::size_t glyph = 0, sky = 0;
+  for (int py = kTextTop; py < kTextBottom; ++py) {
+    for (int px = kTextLeft; px < kTextRight; ++px) {
+      glyph += Dark(p.At(px, py)) ? 1 : 0;
+      sky += Sky(p.At(px, py)) ? 1 : 0;
+    }
+  }
+  return glyph > 500 && sky > 10000;
 }
 std::function<bool(const Picture&)> Unlike(const Picture& before) {
   return [&before](const Picture& p) { return p.rgb != before.rgb; };
@@ -174,7 +182,7 @@ TEST(LongText, ReloadsAndFiltersReachEveryGlyph) {
   Outside x(player.pid);
   ASSERT_TRUE(x.ok());
 
-  const Picture shown = x.Still([](const Picture& p) { return DarkTextPixels(p) > 500; });
+  const Picture shown = x.Still(TextShown);
   ASSERT_EQ(shown.width, 800);
   // The glyphs' dark pixels in the text rows.
   std::vector<std::pair<int, int>> glyphPixels;
