@@ -3,7 +3,8 @@
 // and whatever changes must show at once. The textures reloaded
 // (Alt+Backspace) bring back the same picture; a screen filter from the
 // options panel reaches every glyph, and taking it off brings the picture
-// back. The text is black, so that its pulse keeps it still.
+// back. The text is white: four seconds after it is complete its pulse
+// turns it black, and a white text's pulse stays black.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -55,16 +56,19 @@ class Outside {
     if (d_) XCloseDisplay(d_);
   }
   bool ok() const { return d_ != nullptr; }
-  // The window once it shows a picture `ready` accepts and two looks
-  // 400 ms apart find the same one.
+  // The window once it shows a picture `ready` accepts and four looks
+  // 400 ms apart find the same one (a loaded machine may present no frame
+  // for a while in the middle of a change).
   Picture Still(const std::function<bool(const Picture&)>& ready) {
     Picture last, now;
-    for (int i = 0; i < 150; ++i) {
+    int same = 0;
+    for (int i = 0; i < 200; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       int status = 0;
       EXPECT_NE(waitpid(pid_, &status, WNOHANG), pid_) << "the player ended by itself, status " << status;
       if (!outsidex11::CaptureWindowOf(pid_, now) || now.width != 800 || now.height != 600 || !ready(now)) continue;
-      if (now.rgb == last.rgb) return now;
+      same = now.rgb == last.rgb ? same + 1 : 0;
+      if (same == 3) return now;
       last = now;
     }
     ADD_FAILURE() << "the window never stood still";
@@ -150,8 +154,9 @@ bool Inverse(std::uint32_t a, std::uint32_t b) {
 
 bool Sky(std::uint32_t rgb) { return Channel(rgb, 0) > Channel(rgb, 16) + 60; }
 
-// The text over the sky: glyph pixels, and the sky between them (a black
-// screen before the first block fades in has no sky).
+// The text over the sky once its pulse turned it black: glyph pixels, and
+// the sky between them (a black screen before the first block fades in
+// has no sky).
 bool TextShown(const Picture& p) {
   std::size_t glyph = 0, sky = 0;
   for (int py = kTextTop; py < kTextBottom; ++py) {
@@ -168,9 +173,9 @@ std::function<bool(const Picture&)> Unlike(const Picture& before) {
 
 TEST(LongText, ReloadsAndFiltersReachEveryGlyph) {
   if (!outsidex11::Available()) GTEST_SKIP() << "needs an X display to look at (run under xvfb-run)";
-  // Font height 12, black text, 100 a row, text delay 0.
+  // Font height 12, white text, 100 a row, text delay 0.
   const std::string config =
-      "OrvoLongText\r\n800\r\n600\r\n12\r\nFF000000\r\n100\r\n24\r\n40\r\n24\r\n20\r\n500\r\n5\r\nwindow.png\r\n0\r\n"
+      "OrvoLongText\r\n800\r\n600\r\n12\r\nFFFFFFFF\r\n100\r\n24\r\n40\r\n24\r\n20\r\n500\r\n5\r\nwindow.png\r\n0\r\n"
       "3000\r\nstart\r\n\xE3\x80\x90(.+?)\xE3\x80\x91(.*)\r\n";
   TempDir dir, home;
   ASSERT_TRUE(MakeGameFolder(dir.path(), {{"config.txt", config},
