@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "D3D9.h"
@@ -406,6 +407,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   std::uint64_t runEpoch_ = 1;
   // The last record is a whole frame's.
   bool lastRecordWhole_ = false;
+  // Byte ranges of the record copied from the same place in the last one,
+  // in order: the frame compare need not look at them.
+  std::vector<std::pair<std::size_t, std::size_t>> sameAsLast_;
+  bool SameAsLastRecord() const;
   // The constants last given to a shader program, and the program.
   GLuint uploadedProgram_ = 0;
   std::vector<float> uploadedVertexConstants_;

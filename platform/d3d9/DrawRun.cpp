@@ -174,6 +174,13 @@ bool Device::ReplayDrawRun(DrawRun& run) {
     return false;
   }
   record_.Write(lastRecord_.data() + run.start, run.bytes);
+  if (start == run.start && run.bytes) {
+    try {
+      sameAsLast_.emplace_back(start, run.bytes);
+    } catch (const std::bad_alloc&) {
+      // The compare looks at these bytes too.
+    }
+  }
 
   const RunStates& a = *run.after;
   if (newProgram) {
@@ -213,6 +220,17 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   run.start = start;
   run.frame = frame_;
   return true;
+}
+
+bool Device::SameAsLastRecord() const {
+  if (record_.size() != lastRecord_.size()) return false;
+  std::size_t at = 0;
+  for (const auto& [start, bytes] : sameAsLast_) {
+    if (start < at || start + bytes > record_.size()) return record_ == lastRecord_;
+    if (start > at && std::memcmp(record_.data() + at, lastRecord_.data() + at, start - at) != 0) return false;
+    at = start + bytes;
+  }
+  return at == record_.size() || std::memcmp(record_.data() + at, lastRecord_.data() + at, record_.size() - at) == 0;
 }
 
 bool BeginDrawRun(IDirect3DDevice9* device, std::uint64_t key, std::uint64_t inputs) {

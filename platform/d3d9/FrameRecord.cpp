@@ -77,7 +77,7 @@ void Device::RunRecord() {
 }
 
 void Device::FinishFrame() {
-  const bool same = !mustDraw_ && !recordIncomplete_ && carriedOut_ == 0 && record_ == lastRecord_;
+  const bool same = !mustDraw_ && !recordIncomplete_ && carriedOut_ == 0 && SameAsLastRecord();
   if (same) {
     // The back buffer still holds the picture it held. The first repeat of
     // a frame that drew is still shown once, as a present after drawing
@@ -109,6 +109,7 @@ void Device::FinishFrame() {
   lastRecordWhole_ = !recordIncomplete_;
   lastRecord_.swap(record_);
   record_.clear();
+  sameAsLast_.clear();
   carriedOut_ = 0;
   recordedLast_.valid = false;
   // A record that misses work describes no frame to compare with.

@@ -40,6 +40,11 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     bg.Init(L"bg", &d);
     bg.SetCorners(0, 0, 64, 48);
     bg.Update();
+    ASSERT_TRUE(d.CreateTexture(L"over", 8, 8, D3DUSAGE_DYNAMIC));
+    Fill(L"over", 0x80FF00FFu);
+    over.Init(L"over", &d);
+    over.SetCorners(40, 30, 60, 44);
+    over.Update();
     std::vector<std::wstring> names;
     for (int i = 0; i < 18; ++i) names.push_back(Glyph(i % 4));
     flow.device = &d;
@@ -72,6 +77,7 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     d.BeginFrame();
     bg.Draw();
     flow.Draw();
+    if (drawOver) over.Draw();
     d.EndFrame();
     IDirect3DSurface9* bb = nullptr;
     std::vector<D3DCOLOR> px;
@@ -88,10 +94,11 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
   std::vector<D3DCOLOR> Reference() {
     plat::d3d9::TraceDraws(true);
     std::vector<D3DCOLOR> px = Frame();
-    EXPECT_EQ(plat::d3d9::TakeDrawTrace().size(), 1 + flow.glyphs.size() - Hidden());
+    EXPECT_EQ(plat::d3d9::TakeDrawTrace().size(), Quads() + flow.glyphs.size() - Hidden());
     plat::d3d9::TraceDraws(false);
     return px;
   }
+  std::size_t Quads() const { return drawOver ? 2 : 1; }
   std::size_t Hidden() const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < flow.glyphs.size(); ++i) n += flow.shown[i] ? 0 : 1;
@@ -100,6 +107,8 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
 
   fxtest::EffectDevice fx;
   CQuad bg;
+  CQuad over;  // drawn after the text once drawOver is set
+  bool drawOver = false;
   CFlowFont flow;
   DisplayParams display;
   D3DCOLOR addColour = 0;
@@ -147,6 +156,9 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"window moved", [&] { x += 3; }, true},
       {"added colour", [&] { addColour = 0x00402000u; }, true},
       {"the Mod slider", [&] { display.c28[0] = 0.8f; }, true},
+      {"a quad drawn after the text", [&] { drawOver = true; }, true},
+      {"its texels, after the repeated run", [&] { Fill(L"over", 0xFF00FF00u); }, true},
+      {"the glyphs' texels with it", [&] { Fill(Glyph(3), 0xFF3050F0u); }, true},
       {"pulse ramping", [&] { pulse = true; }, false},
       {"pulse ramping with a glyph hidden", [&] { flow.shown[3] = 0; }, false},
       {"pulse still", [&] { colour = 0xFF808080u; }, true},
@@ -159,7 +171,8 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
     Frame();
     const int leadBefore = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
     Frame();
-    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - leadBefore, 1) << "the frame before the change";
+    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - leadBefore, int(Quads()))
+        << "the frame before the change";
     step.change();
     // Still: three frames, then the reference. Ramping: each frame has its
     // own colour and its own reference.
@@ -178,10 +191,10 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       }
     }
     if (step.still) {
-      // The background alone was drawn: the glyphs were repeated.
-      EXPECT_EQ(lastDraws, 1);
+      // The quads alone were drawn: the glyphs were repeated.
+      EXPECT_EQ(lastDraws, int(Quads()));
     } else {
-      EXPECT_EQ(lastDraws, int(1 + flow.glyphs.size() - Hidden()));
+      EXPECT_EQ(lastDraws, int(Quads() + flow.glyphs.size() - Hidden()));
     }
   }
 }
