@@ -104,6 +104,8 @@ class CDevice {
   // tables changed since `memo` was filled.
   const TextureLookup& Lookup(TextureLookup& memo, const std::wstring& name) const;
   const ComTable<IDirect3DTexture9>& Textures() const { return textures_; }
+  // Changes with every change of the texture tables; 0 before the first.
+  std::uint64_t TablesGeneration() const { return generation_; }
   const std::unordered_map<std::wstring, TextureInfo>& TextureInfos() const { return textureInfos_; }
   bool LoadTextureFromMemory(const std::wstring& name, const BYTE* data, UINT32 size, DWORD usage);
   bool CreateTexture(const std::wstring& name, UINT width, UINT height, DWORD usage);

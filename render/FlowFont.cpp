@@ -1,9 +1,11 @@
 #include "FlowFont.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 
+#include "D3D9Ext.h"
 #include "ErrorLog.h"
 #include "Timer.h"
 
@@ -18,11 +20,30 @@ bool SameDisplay(const DisplayParams& a, const DisplayParams& b) {
          a.texture2 == b.texture2;
 }
 
+// Bit for bit, so that quads drawn from either cache make the same calls.
+bool SameCache(const RenderStateCache& a, const RenderStateCache& b) {
+  for (int i = 0; i < 3; ++i) {
+    if (a.stageTexture[i] != b.stageTexture[i] || a.stageTextureName[i] != b.stageTextureName[i]) return false;
+  }
+  return a.fvf == b.fvf && a.vertexShaderName == b.vertexShaderName && a.pixelShaderName == b.pixelShaderName &&
+         SameBits(&a.c30x, &b.c30x, 1) && SameBits(&a.c31x, &b.c31x, 1) && SameBits(&a.c29x, &b.c29x, 1) &&
+         SameBits(&a.c29y, &b.c29y, 1) && SameBits(a.c28, b.c28, 4) && SameBits(a.c27, b.c27, 4);
+}
+
+// Run keys and inputs no font had before.
+std::uint64_t NextRunSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
+
+CFlowFont::CFlowFont() : runKey_(NextRunSerial()) {}
 
 CFlowFont::~CFlowFont() { DeleteGlyphs(); }
 
 void CFlowFont::Invalidate() {
+  Changed();
   settingsKnown_ = false;
   layoutKnown_ = false;
   colourKnown_ = false;
@@ -42,6 +63,7 @@ bool CFlowFont::TablesUnchanged() {
 }
 
 void CFlowFont::DeleteGlyphs() {
+  Changed();
   for (CFont* g : glyphs) delete g;
   glyphs.clear();
 }
@@ -76,6 +98,7 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
   layoutY_ = y0;
   layoutPerRow_ = perRow;
   stale_ = true;
+  Changed();
   // Every glyph is rendered with the same font, so rows are one common line
   // height apart; summing each glyph's own height would let a glyph without
   // a texture (height 0) pull the rest of its column up a line.
@@ -115,6 +138,7 @@ void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   std::fill(fadeDone.begin(), fadeDone.end(), 0);
   colourKnown_ = false;
   stale_ = true;
+  Changed();
 }
 
 void CFlowFont::StartReveal(DWORD delay) {
@@ -124,6 +148,7 @@ void CFlowFont::StartReveal(DWORD delay) {
   if (!shown.empty()) shown[0] = 1;
   firstHidden_ = 0;
   stale_ = true;
+  Changed();
 }
 
 void CFlowFont::Update() {
@@ -146,6 +171,7 @@ void CFlowFont::Update() {
     if (std::memcmp(screen, screen_, sizeof(screen)) != 0) {
       std::memcpy(screen_, screen, sizeof(screen));
       stale_ = true;
+      Changed();
     }
   }
   if (stale_) {
@@ -175,6 +201,7 @@ void CFlowFont::Update() {
     const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
     for (D3DCOLOR& d : q->diffuse) d = c;
     q->Update();
+    Changed();
   }
 }
 
@@ -186,6 +213,7 @@ void CFlowFont::SetEffectParams(const DisplayParams& params, const std::vector<C
   // longer the ones last applied.
   settingsKnown_ = false;
   stale_ = true;
+  Changed();
 }
 
 void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addColour, float contrast,
@@ -210,10 +238,58 @@ void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addCo
   settingsKnown_ = true;
 }
 
-void CFlowFont::Draw() {
+void CFlowFont::DrawGlyphs() {
   for (std::size_t i = 0; i < glyphs.size() && i < shown.size(); ++i) {
     if (shown[i] && glyphs[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
   }
+}
+
+void CFlowFont::Draw() {
+  IDirect3DDevice9* dev = device ? device->device : nullptr;
+  if (!dev) {
+    DrawGlyphs();
+    return;
+  }
+  RenderStateCache& cache = device->renderStateCache;
+  const std::uint64_t tables = device->TablesGeneration();
+  const UINT screen[2] = {device->presentParams.BackBufferWidth, device->presentParams.BackBufferHeight};
+  // The glyph pointers and shown flags are members anyone may write; they
+  // are compared whole rather than trusted.
+  const bool same = !drawChanged_ && dev == drawnDevice_ && tables != 0 && tables == drawnTables_ &&
+                    std::memcmp(screen, drawnScreen_, sizeof screen) == 0 && glyphs == drawnGlyphs_ &&
+                    shown == drawnShown_ && SameCache(cache, cacheBefore_);
+  if (!same) runInputs_ = NextRunSerial();
+  if (plat::d3d9::BeginDrawRun(dev, runKey_, runInputs_)) {
+    // The quads' draws would have left the cache as they did last frame.
+    try {
+      cache = cacheAfter_;
+      return;
+    } catch (const std::exception&) {
+      // Names the cache could not hold: the cache starts again.
+      cache = RenderStateCache{};
+      Changed();
+      return;
+    }
+  }
+  bool remembered = true;
+  try {
+    cacheBefore_ = cache;
+    drawnGlyphs_ = glyphs;
+    drawnShown_ = shown;
+  } catch (const std::exception&) {
+    remembered = false;
+  }
+  DrawGlyphs();
+  plat::d3d9::EndDrawRun(dev);
+  try {
+    cacheAfter_ = cache;
+  } catch (const std::exception&) {
+    remembered = false;
+  }
+  drawnDevice_ = dev;
+  drawnTables_ = tables;
+  std::memcpy(drawnScreen_, screen, sizeof screen);
+  drawChanged_ = !remembered;
 }
 
 std::shared_ptr<CFlowFont> MakeFlowFont() { return std::make_shared<CFlowFont>(); }

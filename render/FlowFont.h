@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Device.h"
 #include "DisplayParams.h"
 #include "Font.h"
 #include "Tween.h"
@@ -16,7 +17,7 @@ class CDevice;
 
 class CFlowFont {
  public:
-  CFlowFont() = default;
+  CFlowFont();
   ~CFlowFont();
   CFlowFont(const CFlowFont&) = delete;
   CFlowFont& operator=(const CFlowFont&) = delete;
@@ -55,6 +56,9 @@ class CFlowFont {
 
  private:
   void DeleteGlyphs();
+  void DrawGlyphs();
+  // Something the glyph draws depend on may have changed.
+  void Changed() { drawChanged_ = true; }
   // Whether the device's texture tables (the glyph sizes) are the ones the
   // last layout used.
   bool TablesUnchanged();
@@ -89,6 +93,20 @@ class CFlowFont {
   // brings this back to 0.
   std::size_t firstUnsettled_ = 0;
   bool stale_ = true;
+
+  // A still text draws the same glyphs with the same quads every frame:
+  // the device repeats last frame's run of them (BeginDrawRun) while
+  // nothing they depend on changed since, which is what these remember.
+  // `drawChanged_` is set by every change the font makes or is told of.
+  std::uint64_t runKey_;
+  std::uint64_t runInputs_ = 0;
+  bool drawChanged_ = true;
+  IDirect3DDevice9* drawnDevice_ = nullptr;
+  std::uint64_t drawnTables_ = 0;
+  UINT drawnScreen_[2] = {};
+  std::vector<CFont*> drawnGlyphs_;
+  std::vector<std::int32_t> drawnShown_;
+  RenderStateCache cacheBefore_, cacheAfter_;
 };
 
 std::shared_ptr<CFlowFont> MakeFlowFont();

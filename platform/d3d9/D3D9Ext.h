@@ -14,6 +14,7 @@
 // must end by writing its Direct3D clip position through kClipFixGlsl.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -53,5 +54,17 @@ constexpr const char* kClipFixGlsl =
 // Runs `work` with the device's GL context current (to compile, link and
 // delete programs); false when the device has no live context.
 bool WithContext(IDirect3DDevice9* device, const std::function<void()>& work);
+
+// A run of draws its caller makes every frame under its own `key`, with
+// `inputs` changing whenever anything it draws in the run may have. True:
+// the device repeated the run it recorded last frame under the same key
+// and inputs, states, record and pictures as if its draws were made again,
+// and the caller makes none of them. False: the caller makes its draws
+// now, then calls EndDrawRun. The device repeats a run only when it is
+// sure the draws would come out the same: the states at its start, the
+// pictures it reads and the targets as last frame, no picture or shader
+// released since, no reset, loss or outside GL work, no draw trace armed.
+bool BeginDrawRun(IDirect3DDevice9* device, std::uint64_t key, std::uint64_t inputs);
+void EndDrawRun(IDirect3DDevice9* device);
 
 }  // namespace plat::d3d9

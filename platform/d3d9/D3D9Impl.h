@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "D3D9.h"
@@ -250,6 +251,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Callers are about to use the GL context themselves.
   void BeforeOutsideGl();
   void Lose(HRESULT reason) { lostReason_ = reason; }
+  bool BeginDrawRun(std::uint64_t key, std::uint64_t inputs);
+  // A picture or shader is going: no run may name it any more.
+  void NoteRelease() { ++runEpoch_; }
+  void EndDrawRun();
   const D3DCAPS9& Caps() const { return caps_; }
   bool IsEx() const { return ex_; }
   Direct3D* Parent() const { return parent_; }
@@ -353,6 +358,59 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     RecordedDraw draw;
     std::array<std::size_t, kDrawPartCount> at{};
   } runLast_;
+  // Runs of draws (BeginDrawRun): what a run found and left, to repeat it
+  // the next frame without its draws.
+  struct RunStates {
+    std::uint64_t textures[kD3DSamplerCount];  // serials, 0 for none
+    std::uint64_t declaration, target, depth;
+    VertexShader* vertexShader;
+    PixelShader* pixelShader;
+    std::uint32_t haveProgram, shadersDirty, shaderLinkFailed;
+    DWORD fvf;
+    D3DVIEWPORT9 viewport;
+    DWORD renderStates[kD3DRenderStateCount];
+    DWORD samplerStates[kD3DSamplerCount][kD3DSamplerStateCount];
+    DWORD stageStates[kD3DTextureStageCount][kD3DTextureStageStateCount];
+    float vsConstants[kVertexConstants * 4];
+    float psConstants[kPixelConstants * 4];
+  };
+  struct RunPicture {
+    ContentState* content;  // alive while no picture was released
+    std::uint64_t version;  // when the run first used it
+    bool input;             // the run recorded what it held
+    bool writes;
+  };
+  struct DrawRun {
+    std::uint64_t key = 0, inputs = 0;
+    bool usable = false;
+    std::uint64_t frame = 0;  // recorded in, at `start`, `bytes` long
+    std::uint64_t epoch = 0;
+    std::size_t start = 0, bytes = 0;
+    std::unique_ptr<RunStates> before, after;
+    ProgramBinding programBefore, programAfter;
+    IDirect3DBaseTexture9* texturesAfter[kD3DSamplerCount] = {};
+    std::vector<RunPicture> pictures;
+    bool toBackBuffer = false;
+    RecordedHistory last;  // offsets from `start`
+  };
+  void SnapshotRunStates(RunStates& out) const;
+  void RunTouch(ContentState& content, bool whole, bool writes);
+  bool ReplayDrawRun(DrawRun& run);
+  std::vector<DrawRun> runs_;
+  static constexpr std::size_t kNoRun = ~std::size_t(0);
+  std::size_t recordingRun_ = kNoRun;
+  bool runBroken_ = false;
+  bool runToBackBuffer_ = false;
+  std::uint64_t runSerial_ = 0;
+  // Changes with every release of a picture or shader, reset, loss and
+  // outside GL work: what a run remembers of objects may no longer hold.
+  std::uint64_t runEpoch_ = 1;
+  // The last record is a whole frame's.
+  bool lastRecordWhole_ = false;
+  // Byte ranges of the record copied from the same place in the last one,
+  // in order: the frame compare need not look at them.
+  std::vector<std::pair<std::size_t, std::size_t>> sameAsLast_;
+  bool SameAsLastRecord() const;
   // The constants last given to a shader program, and the program.
   GLuint uploadedProgram_ = 0;
   std::vector<float> uploadedVertexConstants_;

@@ -225,6 +225,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   if (renderTarget_ == backBuffer_) {
     ++backBufferGeneration_;
     backBufferUniform_ = false;
+    runToBackBuffer_ = true;
   }
   d.target = CurrentTarget();
   d.states = ResolveRenderStates();
@@ -251,6 +252,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
     // No room to record it: the draw is carried out at once, after what
     // came before it.
     RecordIncomplete(before);
+    runBroken_ = true;
     unflushed_ = true;
     RunDraw(parts, indices, vertices);
   }

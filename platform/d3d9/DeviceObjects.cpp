@@ -34,6 +34,7 @@ Surface::Surface(Kind k, ContextPtr c, UINT w, UINT h, D3DFORMAT fmt, DWORD u, D
     : kind(k), ctx(std::move(c)), width(w), height(h), format(fmt), usage(u), pool(p), serial(NextSerial()) {}
 
 Surface::~Surface() {
+  if (ctx && ctx->device) ctx->device->NoteRelease();
   if (!ownsGl || !ctx->MakeCurrent()) return;
   if (ctx->device) {
     ctx->device->BeforeRelease(content);
@@ -79,6 +80,7 @@ Texture::Texture(ContextPtr c, UINT w, UINT h, D3DFORMAT fmt, DWORD u, D3DPOOL p
 Texture::~Texture() {
   level->container = nullptr;
   level->ComObject<IDirect3DSurface9>::Release();
+  if (ctx->device) ctx->device->NoteRelease();
   if (!ctx->MakeCurrent()) return;
   if (ctx->device) {
     ctx->device->BeforeRelease(content);

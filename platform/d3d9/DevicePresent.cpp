@@ -58,6 +58,7 @@ HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool 
   if (!pp || inScene_) return D3DERR_INVALIDCALL;
   // Work recorded before the reset still lands in the targets it named.
   FlushRecord();
+  NoteRelease();
   HRESULT hr = ValidatePresentParameters(*pp, ex_, exReset, mode);
   if (FAILED(hr)) return hr;
   if (!exReset) {

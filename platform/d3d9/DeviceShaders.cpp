@@ -77,6 +77,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
 }
 
 void Device::ForgetShader(const plat::hlsl::ShaderBlob* blob) {
+  NoteRelease();
   if (!programs_) return;
   // Recorded draws may use the programs about to be deleted, and a later
   // program may be given a deleted one's name.

@@ -128,6 +128,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   for (DWORD i = 0; i < n; ++i) c.rectCount += box(i, b) ? 1 : 0;
   if (c.rectCount == 0) return D3D_OK;
   c.target = CurrentTarget();
+  // A run repeats draws only.
+  runBroken_ = true;
   const std::size_t before = record_.size();
   try {
     if (c.mask & GL_COLOR_BUFFER_BIT) {

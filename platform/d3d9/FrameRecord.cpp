@@ -7,6 +7,7 @@
 namespace plat::d3d9 {
 
 void Device::Touch(ContentState& content, std::uint64_t serial, bool whole, bool writes) {
+  if (recordingRun_ != kNoRun) RunTouch(content, whole, writes);
   if (content.touchedFrame != frame_) {
     content.touchedFrame = frame_;
     // A picture the frame starts from is part of what it draws, unless the
@@ -37,6 +38,7 @@ void Device::BeforeRelease(ContentState& content) {
 }
 
 void Device::BeforeOutsideGl() {
+  NoteRelease();
   FlushRecord();
   unflushed_ = true;
   framebufferBound_ = false;
@@ -75,7 +77,7 @@ void Device::RunRecord() {
 }
 
 void Device::FinishFrame() {
-  const bool same = !mustDraw_ && !recordIncomplete_ && carriedOut_ == 0 && record_ == lastRecord_;
+  const bool same = !mustDraw_ && !recordIncomplete_ && carriedOut_ == 0 && SameAsLastRecord();
   if (same) {
     // The back buffer still holds the picture it held. The first repeat of
     // a frame that drew is still shown once, as a present after drawing
@@ -98,8 +100,16 @@ void Device::FinishFrame() {
     lastFrameDrew_ = true;
     if (!record_.empty()) CountFrame(true);
   }
+  if (recordingRun_ != kNoRun) {
+    runs_[recordingRun_].usable = false;
+    recordingRun_ = kNoRun;
+  }
+  // Only a run of this frame can be repeated in the next.
+  std::erase_if(runs_, [&](const DrawRun& run) { return run.frame != frame_; });
+  lastRecordWhole_ = !recordIncomplete_;
   lastRecord_.swap(record_);
   record_.clear();
+  sameAsLast_.clear();
   carriedOut_ = 0;
   recordedLast_.valid = false;
   // A record that misses work describes no frame to compare with.

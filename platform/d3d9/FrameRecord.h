@@ -31,6 +31,10 @@ std::uint64_t NextSerial();
 struct ContentState {
   std::uint64_t version = NextSerial();
   std::uint64_t touchedFrame = 0;
+  // The run of draws being recorded that last used it, and its entry in
+  // that run's list of pictures.
+  std::uint64_t runSerial = 0;
+  std::uint32_t runEntry = 0;
 };
 
 enum class CommandKind : std::uint32_t {

@@ -1,0 +1,244 @@
+// Runs of draws a caller makes the same every frame (a still text's
+// glyphs): the device keeps where last frame's record holds the run, the
+// states it started from and ended with and the pictures it used, so that
+// the next frame repeats the run's bytes instead of resolving and
+// recording each of its draws again. The record comes out byte for byte
+// as the draws would have made it, so the frame compare and what is
+// carried out are as before. On any doubt the caller draws.
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "D3D9Impl.h"
+
+namespace plat::d3d9 {
+
+namespace {
+
+std::uint64_t SerialOf(const IDirect3DBaseTexture9* t) { return t ? static_cast<const Texture*>(t)->serial : 0; }
+
+bool SameBinding(const ProgramBinding& a, const ProgramBinding& b) {
+  if (a.program != b.program || a.vertexConstants != b.vertexConstants ||
+      a.vertexConstantCount != b.vertexConstantCount || a.pixelConstants != b.pixelConstants ||
+      a.pixelConstantCount != b.pixelConstantCount || a.clipFix != b.clipFix || a.inputs.size() != b.inputs.size() ||
+      std::memcmp(a.samplers, b.samplers, sizeof a.samplers) != 0)
+    return false;
+  for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+    if (a.inputs[i].usage != b.inputs[i].usage || a.inputs[i].usageIndex != b.inputs[i].usageIndex ||
+        a.inputs[i].location != b.inputs[i].location)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Device::SnapshotRunStates(RunStates& out) const {
+  Zero(out);
+  for (DWORD i = 0; i < kD3DSamplerCount; ++i) out.textures[i] = SerialOf(textures_[i]);
+  out.declaration = declaration_ ? declaration_->serial : 0;
+  out.target = renderTarget_ ? renderTarget_->serial : 0;
+  out.depth = depth_ ? depth_->serial : 0;
+  out.vertexShader = vertexShader_;
+  out.pixelShader = pixelShader_;
+  out.haveProgram = haveProgram_;
+  out.shadersDirty = shadersDirty_;
+  out.shaderLinkFailed = shaderLinkFailed_;
+  out.fvf = fvf_;
+  out.viewport = viewport_;
+  std::memcpy(out.renderStates, renderStates_, sizeof renderStates_);
+  std::memcpy(out.samplerStates, samplerStates_, sizeof samplerStates_);
+  std::memcpy(out.stageStates, stageStates_, sizeof stageStates_);
+  std::memcpy(out.vsConstants, vsConstants_, sizeof vsConstants_);
+  std::memcpy(out.psConstants, psConstants_, sizeof psConstants_);
+}
+
+void Device::RunTouch(ContentState& content, bool whole, bool writes) {
+  DrawRun& run = runs_[recordingRun_];
+  // A picture overwritten whole within the run records no input; such
+  // work is not a run's.
+  if (whole) runBroken_ = true;
+  if (content.runSerial != runSerial_) {
+    content.runSerial = runSerial_;
+    content.runEntry = static_cast<std::uint32_t>(run.pictures.size());
+    try {
+      run.pictures.push_back(RunPicture{&content, content.version, content.touchedFrame != frame_, false});
+    } catch (const std::bad_alloc&) {
+      runBroken_ = true;
+      return;
+    }
+  }
+  if (writes && content.runEntry < run.pictures.size()) run.pictures[content.runEntry].writes = true;
+}
+
+bool Device::BeginDrawRun(std::uint64_t key, std::uint64_t inputs) {
+  if (recordingRun_ != kNoRun) {
+    // Runs do not nest: the outer one is no longer a run of draws alone.
+    runs_[recordingRun_].usable = false;
+    recordingRun_ = kNoRun;
+  }
+  if (!inScene_ || lostReason_ != S_OK || TracingDraws() || CapturingPresents()) return false;
+  DrawRun* run = nullptr;
+  for (DrawRun& r : runs_) {
+    if (r.key == key) run = &r;
+  }
+  if (run && run->inputs == inputs && ReplayDrawRun(*run)) return true;
+  try {
+    if (!run) {
+      runs_.emplace_back();
+      run = &runs_.back();
+      run->key = key;
+    }
+    if (!run->before) run->before = std::make_unique<RunStates>();
+    if (!run->after) run->after = std::make_unique<RunStates>();
+    run->pictures.clear();
+    run->programBefore = program_;
+  } catch (const std::bad_alloc&) {
+    if (run) run->usable = false;
+    return false;
+  }
+  run->usable = false;
+  run->inputs = inputs;
+  run->frame = frame_;
+  run->epoch = runEpoch_;
+  run->start = record_.size();
+  SnapshotRunStates(*run->before);
+  runSerial_ = NextSerial();
+  runBroken_ = false;
+  runToBackBuffer_ = false;
+  // The run's first draw shares nothing with what came before it, so that
+  // its bytes are the same wherever the run lands in the record.
+  recordedLast_.valid = false;
+  recordingRun_ = static_cast<std::size_t>(run - runs_.data());
+  return false;
+}
+
+void Device::EndDrawRun() {
+  if (recordingRun_ == kNoRun) return;
+  DrawRun& run = runs_[recordingRun_];
+  recordingRun_ = kNoRun;
+  run.usable = false;
+  if (runBroken_ || recordIncomplete_ || run.epoch != runEpoch_ || run.frame != frame_ || carriedOut_ > run.start ||
+      record_.size() < run.start || lostReason_ != S_OK || TracingDraws())
+    return;
+  SnapshotRunStates(*run.after);
+  const RunStates& b = *run.before;
+  const RunStates& a = *run.after;
+  // The targets and the vertex declaration stay within a run: the rest can
+  // be set again without anything else.
+  if (a.declaration != b.declaration || a.target != b.target || a.depth != b.depth) return;
+  try {
+    run.programAfter = program_;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (DWORD i = 0; i < kD3DSamplerCount; ++i) run.texturesAfter[i] = textures_[i];
+  run.bytes = record_.size() - run.start;
+  run.toBackBuffer = runToBackBuffer_;
+  run.last = recordedLast_;
+  if (run.last.valid) {
+    for (unsigned i = 0; i < kDrawPartCount; ++i) {
+      if (run.last.at[i] < run.start) return;
+      run.last.at[i] -= run.start;
+    }
+  }
+  run.usable = true;
+}
+
+// Appends last frame's run to the record and leaves the device as the
+// run's draws would have; false, with nothing changed, when any of it
+// might come out otherwise.
+bool Device::ReplayDrawRun(DrawRun& run) {
+  if (!run.usable || run.frame + 1 != frame_ || run.epoch != runEpoch_ || !lastRecordWhole_ || recordIncomplete_ ||
+      run.start > lastRecord_.size() || run.bytes > lastRecord_.size() - run.start)
+    return false;
+  // A caller's state set between runs shows here.
+  RunStates now;
+  SnapshotRunStates(now);
+  if (std::memcmp(&now, run.before.get(), sizeof now) != 0 || !SameBinding(program_, run.programBefore)) return false;
+  // The pictures the run read hold what they held, and those it found
+  // already used this frame were used before it this frame too, so the
+  // inputs it recorded are the ones its draws would record.
+  for (const RunPicture& p : run.pictures) {
+    const bool first = p.content->touchedFrame != frame_;
+    if (first != p.input || (p.input && p.content->version != p.version)) return false;
+  }
+  if (!PrepareTarget()) return false;
+  const std::size_t start = record_.size();
+  const bool newProgram = !SameBinding(program_, run.programAfter);
+  ProgramBinding program;
+  try {
+    if (newProgram) program = run.programAfter;
+    record_.Reserve(run.bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  record_.Write(lastRecord_.data() + run.start, run.bytes);
+  if (start == run.start && run.bytes) {
+    try {
+      sameAsLast_.emplace_back(start, run.bytes);
+    } catch (const std::bad_alloc&) {
+      // The compare looks at these bytes too.
+    }
+  }
+
+  const RunStates& a = *run.after;
+  if (newProgram) {
+    program_ = std::move(program);
+    // As SetProgram does for a new binding.
+    ++programVersion_;
+    uploadedProgram_ = 0;
+  }
+  haveProgram_ = a.haveProgram != 0;
+  shadersDirty_ = a.shadersDirty != 0;
+  shaderLinkFailed_ = a.shaderLinkFailed != 0;
+  // Shaders, like pictures, live while no release changed the epoch.
+  if (vertexShader_ != a.vertexShader) SetRef(vertexShader_, a.vertexShader);
+  if (pixelShader_ != a.pixelShader) SetRef(pixelShader_, a.pixelShader);
+  for (DWORD i = 0; i < kD3DSamplerCount; ++i) {
+    if (textures_[i] != run.texturesAfter[i]) SetRef(textures_[i], run.texturesAfter[i]);
+  }
+  fvf_ = a.fvf;
+  viewport_ = a.viewport;
+  std::memcpy(renderStates_, a.renderStates, sizeof renderStates_);
+  std::memcpy(samplerStates_, a.samplerStates, sizeof samplerStates_);
+  std::memcpy(stageStates_, a.stageStates, sizeof stageStates_);
+  std::memcpy(vsConstants_, a.vsConstants, sizeof vsConstants_);
+  std::memcpy(psConstants_, a.psConstants, sizeof psConstants_);
+  for (const RunPicture& p : run.pictures) {
+    p.content->touchedFrame = frame_;
+    if (p.writes) p.content->version = NextSerial();
+  }
+  if (run.toBackBuffer) {
+    ++backBufferGeneration_;
+    backBufferUniform_ = false;
+  }
+  recordedLast_ = run.last;
+  if (recordedLast_.valid) {
+    for (unsigned i = 0; i < kDrawPartCount; ++i) recordedLast_.at[i] += start;
+  }
+  run.start = start;
+  run.frame = frame_;
+  return true;
+}
+
+bool Device::SameAsLastRecord() const {
+  if (record_.size() != lastRecord_.size()) return false;
+  std::size_t at = 0;
+  for (const auto& [start, bytes] : sameAsLast_) {
+    if (start < at || start + bytes > record_.size()) return record_ == lastRecord_;
+    if (start > at && std::memcmp(record_.data() + at, lastRecord_.data() + at, start - at) != 0) return false;
+    at = start + bytes;
+  }
+  return at == record_.size() || std::memcmp(record_.data() + at, lastRecord_.data() + at, record_.size() - at) == 0;
+}
+
+bool BeginDrawRun(IDirect3DDevice9* device, std::uint64_t key, std::uint64_t inputs) {
+  return device && static_cast<Device*>(device)->BeginDrawRun(key, inputs);
+}
+
+void EndDrawRun(IDirect3DDevice9* device) {
+  if (device) static_cast<Device*>(device)->EndDrawRun();
+}
+
+}  // namespace plat::d3d9

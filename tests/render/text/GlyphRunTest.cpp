@@ -1,0 +1,239 @@
+// A still message text has the device repeat last frame's run of glyph
+// draws. Whatever changes between frames must still reach the pixels on
+// the next frame: each step below changes one thing, runs three frames and
+// compares every one with a frame the text draws glyph by glyph
+// (Invalidate before it), on the same device in the same state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "D3D9Test.h"
+#include "EffectsFixture.h"
+#include "FlowFont.h"
+#include "Quad.h"
+
+namespace {
+
+using plat::d3d9::Call;
+
+// Whether quads draw through the shader effects or fixed-function.
+class GlyphRunTest : public ::testing::TestWithParam<bool> {
+ protected:
+  static void LowerCaps(D3DCAPS9& caps) {
+    caps.VertexShaderVersion = 0xFFFE0100u;
+    caps.PixelShaderVersion = 0xFFFF0100u;
+  }
+  GlyphRunTest() : fx(fxtest::DemoMembers(), GetParam() ? std::function<void(D3DCAPS9&)>{} : LowerCaps, 64, 48) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(fx.created);
+    CDevice& d = *fx.device;
+    for (int t = 0; t < 4; ++t) {
+      ASSERT_TRUE(d.CreateTexture(Glyph(t), 8, 8, D3DUSAGE_DYNAMIC));
+      Fill(Glyph(t), 0xFF000000u | (0x3Fu << (8 * (t % 3))) | 0x00101010u * unsigned(t));
+    }
+    ASSERT_TRUE(d.CreateTexture(L"bg", 8, 8, D3DUSAGE_DYNAMIC));
+    Fill(L"bg", 0xFF204060u);
+    bg.Init(L"bg", &d);
+    bg.SetCorners(0, 0, 64, 48);
+    bg.Update();
+    ASSERT_TRUE(d.CreateTexture(L"over", 8, 8, D3DUSAGE_DYNAMIC));
+    Fill(L"over", 0x80FF00FFu);
+    over.Init(L"over", &d);
+    over.SetCorners(40, 30, 60, 44);
+    over.Update();
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 18; ++i) names.push_back(Glyph(i % 4));
+    flow.device = &d;
+    ASSERT_TRUE(flow.Create(names.data(), names.size()));
+    flow.StartFade(0xFFFFFFFFu, 0xFFFFFFFFu, 0);
+    flow.StartReveal(0);
+  }
+
+  static std::wstring Glyph(int t) { return L"g" + std::to_wstring(t); }
+  void Fill(const std::wstring& name, D3DCOLOR colour) {
+    IDirect3DTexture9* t = fx.device->GetTexture(name);
+    ASSERT_NE(t, nullptr);
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 8; ++y) {
+      auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch);
+      // A lighter top-left texel, so that texture coordinates show too.
+      for (int x = 0; x < 8; ++x) row[x] = x == 0 && y == 0 ? 0xFFFFFFFFu : colour;
+    }
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+  }
+
+  // One frame as the game scene runs it; the back buffer's pixels after it.
+  std::vector<D3DCOLOR> Frame() {
+    CDevice& d = *fx.device;
+    flow.ApplyDisplaySettings(display, addColour, 1.0f, 1.0f, postEffect);
+    flow.Layout(x, 4, 6);
+    if (pulse) flow.SetColour(colour);
+    flow.Update();
+    d.BeginFrame();
+    bg.Draw();
+    flow.Draw();
+    if (drawOver) over.Draw();
+    d.EndFrame();
+    IDirect3DSurface9* bb = nullptr;
+    std::vector<D3DCOLOR> px;
+    EXPECT_EQ(d.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    if (!bb) return px;
+    UINT w = 0, h = 0;
+    EXPECT_EQ(plat::d3d9::ReadSurface(bb, px, w, h), S_OK);
+    bb->Release();
+    return px;
+  }
+
+  // The same frame with every draw made: an armed trace always takes the
+  // glyph by glyph path.
+  std::vector<D3DCOLOR> Reference() {
+    plat::d3d9::TraceDraws(true);
+    std::vector<D3DCOLOR> px = Frame();
+    EXPECT_EQ(plat::d3d9::TakeDrawTrace().size(), Quads() + flow.glyphs.size() - Hidden());
+    plat::d3d9::TraceDraws(false);
+    return px;
+  }
+  std::size_t Quads() const { return drawOver ? 2 : 1; }
+  std::size_t Hidden() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < flow.glyphs.size(); ++i) n += flow.shown[i] ? 0 : 1;
+    return n;
+  }
+
+  fxtest::EffectDevice fx;
+  CQuad bg;
+  CQuad over;  // drawn after the text once drawOver is set
+  bool drawOver = false;
+  CFlowFont flow;
+  DisplayParams display;
+  D3DCOLOR addColour = 0;
+  std::int32_t postEffect = 0;
+  float x = 2;
+  bool pulse = false;
+  D3DCOLOR colour = 0xFFFFFFFFu;
+};
+
+TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
+  CDevice& d = *fx.device;
+  IDirect3DDevice9* dev = d.device;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool still;  // the frames after it repeat the run
+  };
+  const Step steps[] = {
+      {"first frames", [] {}, true},
+      {"nothing changed", [] {}, true},
+      {"a glyph texture's texels", [&] { Fill(Glyph(1), 0xFFE0C000u); }, true},
+      {"a glyph texture unloaded and made again",
+       [&] {
+         ASSERT_TRUE(d.UnloadTexture(Glyph(2)));
+         ASSERT_TRUE(d.CreateTexture(Glyph(2), 8, 8, D3DUSAGE_DYNAMIC));
+         Fill(Glyph(2), 0xFF00C0E0u);
+       },
+       true},
+      {"the background's texels, drawn before the text", [&] { Fill(L"bg", 0xFF806040u); }, true},
+      {"a render state set behind the wrapper's back",
+       [&] { dev->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA); },
+       true},
+      {"the render state back", [&] { dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xFu); }, true},
+      {"the quad before the text under another screen filter",
+       [&] {
+         bg.postEffect = 3;
+         bg.Update();
+       },
+       true},
+      {"the text under a screen filter", [&] { postEffect = 5; }, true},
+      {"a texture factor behind the wrapper's back", [&] { dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FF0000u); },
+       true},
+      {"a glyph hidden", [&] { flow.shown[7] = 0; }, true},
+      {"the glyph shown again", [&] { flow.shown[7] = 1; }, true},
+      {"window moved", [&] { x += 3; }, true},
+      {"added colour", [&] { addColour = 0x00402000u; }, true},
+      {"the Mod slider", [&] { display.c28[0] = 0.8f; }, true},
+      {"a quad drawn after the text", [&] { drawOver = true; }, true},
+      {"its texels, after the repeated run", [&] { Fill(L"over", 0xFF00FF00u); }, true},
+      {"the glyphs' texels with it", [&] { Fill(Glyph(3), 0xFF3050F0u); }, true},
+      {"pulse ramping", [&] { pulse = true; }, false},
+      {"pulse ramping with a glyph hidden", [&] { flow.shown[3] = 0; }, false},
+      {"pulse still", [&] { colour = 0xFF808080u; }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    // The reference frames break the repetition: two frames bring it back,
+    // so that the frame right after the change is one that could repeat
+    // last frame's run.
+    Frame();
+    const int leadBefore = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+    Frame();
+    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - leadBefore, int(Quads()))
+        << "the frame before the change";
+    step.change();
+    // Still: three frames, then the reference. Ramping: each frame has its
+    // own colour and its own reference.
+    std::vector<std::vector<D3DCOLOR>> frames;
+    int lastDraws = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (!step.still) colour = 0xFF000000u | 0x00010101u * unsigned(40 + 70 * k);
+      const int before = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+      frames.push_back(Frame());
+      lastDraws = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - before;
+      if (!step.still || k == 2) {
+        const std::vector<D3DCOLOR> reference = Reference();
+        ASSERT_FALSE(reference.empty());
+        for (std::size_t j = step.still ? 0 : k; j <= std::size_t(k); ++j)
+          EXPECT_EQ(frames[j], reference) << "frame " << j;
+      }
+    }
+    if (step.still) {
+      // The quads alone were drawn: the glyphs were repeated.
+      EXPECT_EQ(lastDraws, int(Quads()));
+    } else {
+      EXPECT_EQ(lastDraws, int(Quads() + flow.glyphs.size() - Hidden()));
+    }
+  }
+}
+
+// The draw trace shows every glyph's draw, as it always did, and a traced
+// frame draws the same pixels.
+TEST_P(GlyphRunTest, ATracedFrameDrawsEveryGlyph) {
+  Frame();
+  Frame();
+  const std::vector<D3DCOLOR> still = Frame();
+  plat::d3d9::TraceDraws(true);
+  const std::vector<D3DCOLOR> traced = Frame();
+  const auto trace = plat::d3d9::TakeDrawTrace();
+  plat::d3d9::TraceDraws(false);
+  EXPECT_EQ(trace.size(), 19u);
+  EXPECT_EQ(traced, still);
+  Frame();
+  const int before = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+  EXPECT_EQ(Frame(), still);
+  EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - before, 1);
+}
+
+// A captured present shows the text, and so does a lost device's return.
+TEST_P(GlyphRunTest, CapturesAndResetsDrawTheText) {
+  Frame();
+  const std::vector<D3DCOLOR> still = Frame();
+  plat::d3d9::CapturePresents(true);
+  const int before = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+  EXPECT_EQ(Frame(), still);
+  EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - before, 19);
+  std::vector<D3DCOLOR> captured;
+  UINT w = 0, h = 0;
+  EXPECT_TRUE(plat::d3d9::TakePresentCapture(captured, w, h));
+  plat::d3d9::CapturePresents(false);
+  ASSERT_EQ(captured.size(), still.size());
+  for (std::size_t i = 0; i < still.size(); ++i) ASSERT_EQ(captured[i] | 0xFF000000u, still[i] | 0xFF000000u) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quads, GlyphRunTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Shaders" : "FixedFunction"; });
+
+}  // namespace
