@@ -311,16 +311,15 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
 }
 
 // Holds the modifier and taps the key once. The game repeats a held key
-// every 100 ms, so the key's press and release go to the server in one
-// request batch and reach the player together: a pause between them would
-// be as long as the scheduler makes it, and a test process put aside for
-// 100 ms in the middle would have held the key into a second action.
+// every 100 ms, so the tap is shorter than that: one press, one action.
 void TapWith(Display* d, KeySym modifier, KeySym key) {
   const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
   XFlush(d);
   pause(150);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, CurrentTime);
+  XFlush(d);
+  pause(30);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
   XFlush(d);
   pause(150);
@@ -379,7 +378,9 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
 
   ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
-  // One tap: a second one would switch back.
+  // One tap: a second one would switch back. The switch resets the
+  // device, which on a loaded machine can take many seconds: the wait is
+  // for the window's change, bounded well below the run's timeout.
   TapWith(d, XK_Alt_L, XK_Return);
   bool fullScreen = false;
   for (int i = 0; i < 600 && !fullScreen; ++i) {
