@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ struct Info {
   std::unique_ptr<CRITICAL_SECTION> lock;
   // The samples, decoded once at load (the voice plays them).
   std::shared_ptr<const plat::DecodedPcm> pcm;
+  // Polls of the voice thread that passed the settings on, across passes
+  // (under `lock`); lets a test wait for a poll instead of guessing its time.
+  std::uint64_t polls = 0;
 
   Info() = default;
   ~Info();

@@ -556,3 +556,19 @@ bool SetAllSoundParams(const AudioEffectParams& params) {
 }
 
 bool IsAudioUp() { return ChannelUp(); }
+
+std::uint64_t SoundPollsCompleted(const std::wstring& key) {
+  std::uint64_t polls = 0;
+  // The command waits for its handler, so the handler may write here.
+  RunCommand(
+      [&polls](const CXAudio2::ArgList& a) {
+        CXAudio2::Info* info = Find(a.name);
+        if (!info) return false;
+        EnterCriticalSection(info->lock.get());
+        polls = info->polls;
+        LeaveCriticalSection(info->lock.get());
+        return true;
+      },
+      Args(key));
+  return polls;
+}

@@ -3,6 +3,7 @@
 // false and changes nothing. Sounds are keyed by name (their file name).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,12 @@ bool SetAllSoundParams(const AudioEffectParams& params);
 // Whether the engine is up (waits for its set-up like a command). Lets the
 // auto mode tell "the voice still plays" from "there is no sound at all".
 bool IsAudioUp();
+
+// Test seam: how many polls of the sound's voice thread have passed its
+// settings (volume, effect parameters) on so far; 0 when no sound has that
+// key or the engine is not up. A poll counted after a command returned saw
+// what the command set.
+std::uint64_t SoundPollsCompleted(const std::wstring& key);
 
 // Test seam: sees every command as it is issued (before it runs), whether
 // or not the engine is up. `what` is the command's name ("LoadSoundFile",

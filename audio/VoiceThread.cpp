@@ -281,6 +281,7 @@ bool RunPassBody(CXAudio2::Info& info, Pass& pass) {
       }
       pass.submitted = true;
     }
+    ++info.polls;
     lock.Release();
     Sleep(kPollMs);
   }

@@ -167,23 +167,33 @@ TEST_F(Commands, OnlyChangedParametersReachTheMixer) {
   AudioEffectParams p = DryParams();
   ASSERT_TRUE(SetAllSoundParams(p));
   ASSERT_TRUE(StartSound(key));
-  auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(SetAllSoundParams(p));
+  // Frames go on until the voice thread has polled `count` more times than
+  // it had at the call; polls are counted, not timed, so a loaded machine
+  // only makes this slower.
+  auto framesOverPolls = [&](std::uint64_t count) {
+    ASSERT_TRUE(SetAllSoundParams(p));
+    const std::uint64_t target = SoundPollsCompleted(key) + count;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (SoundPollsCompleted(key) < target) {
+      ASSERT_FALSE(IsSoundStopped(key)) << "the sound ended before the polls were seen";
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the voice thread stopped polling";
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      ASSERT_TRUE(SetAllSoundParams(p));
     }
   };
-  frames(10);  // the pass is set up and has polled
+  framesOverPolls(1);  // the pass is set up and has passed its first settings on
   const std::uint64_t settled = plat::VoiceSettingsPassedOn();
   EXPECT_GT(settled, 0u);
-  frames(20);  // about ten polls
+  framesOverPolls(10);
   EXPECT_EQ(plat::VoiceSettingsPassedOn() - settled, 0u);
 
   // One effect changes: its parameters, and nothing else, are passed on.
+  // The first poll counted after the change was made saw it.
   p.echo.WetDryMix = 0.5f;
   const std::uint64_t before = plat::VoiceSettingsPassedOn();
-  for (int i = 0; i < 100 && plat::VoiceSettingsPassedOn() == before; ++i) frames(1);
-  frames(20);
+  framesOverPolls(1);
+  EXPECT_EQ(plat::VoiceSettingsPassedOn() - before, 1u);
+  framesOverPolls(10);
   EXPECT_EQ(plat::VoiceSettingsPassedOn() - before, 1u);
   EXPECT_FALSE(IsSoundStopped(key));
 }

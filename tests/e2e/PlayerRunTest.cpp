@@ -257,7 +257,8 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   ASSERT_TRUE(e2e::ReadPng(std::filesystem::path(ORVO_DEMO_DIR) / "gen" / "Res" / "bg01.png", bg));
 
   TempDir home;
-  const pid_t pid = SpawnPlayer(home.path());
+  e2e::Reaper player{SpawnPlayer(home.path())};  // a failed check ends it too
+  const pid_t pid = player.pid;
   ASSERT_GT(pid, 0);
   int status = 0;
   // Start-up, the script and the first block, then its fade: the window
@@ -302,10 +303,7 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
     XFlush(d);
     ended = WaitForExit(pid, 3000, status);
   }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  if (ended) player.pid = 0;
   ASSERT_TRUE(ended) << "the player did not end after Yes";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
@@ -329,6 +327,21 @@ void TapWith(Display* d, KeySym modifier, KeySym key) {
   XFlush(d);
 }
 
+// Gives the window the keyboard (without a window manager nothing else
+// does) and waits until the server says it has it. False when it never
+// does.
+bool GiveFocus(Display* d, Window w) {
+  for (int i = 0; i < 300; ++i) {
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == w) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 // Whether the window asks to keep its size. A captioned window of the
 // player does; taken to full screen it no longer does, even where no
 // window manager is there to make it cover the screen.
@@ -349,7 +362,10 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
 
   TempDir home, out;
   const auto errFile = out.path() / "stderr.txt";
-  const pid_t pid = SpawnPlayer(home.path(), {}, {QuietLeakChecker()}, errFile);
+  // A failed check ends the player too: left running, it would keep the
+  // test's output open and the run would wait for it until its timeout.
+  e2e::Reaper player{SpawnPlayer(home.path(), {}, {QuietLeakChecker()}, errFile)};
+  const pid_t pid = player.pid;
   ASSERT_GT(pid, 0);
   int status = 0;
   Window w = 0;
@@ -359,17 +375,15 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
     w = FindWindowOf(d, pid);
   }
   ASSERT_NE(w, 0u) << "the player showed no window";
-  // Without a window manager nothing gives the window the keyboard.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
 
   ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
-  // One tap: a second one would switch back.
+  // One tap: a second one would switch back. The switch resets the
+  // device, which on a loaded machine can take many seconds: the wait is
+  // for the window's change, bounded well below the run's timeout.
   TapWith(d, XK_Alt_L, XK_Return);
   bool fullScreen = false;
-  for (int i = 0; i < 150 && !fullScreen; ++i) {
+  for (int i = 0; i < 600 && !fullScreen; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     fullScreen = !KeepsItsSize(d, w);
   }
@@ -383,10 +397,7 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
     TapWith(d, XK_Alt_L, XK_F4);
     ended = WaitForExit(pid, 5000, status);
   }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  if (ended) player.pid = 0;
   ASSERT_TRUE(ended) << "the player did not end on Alt+F4";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(TempDir::ReadFile(errFile), "");

@@ -23,6 +23,29 @@ Connection Open() {
   return Connection(XOpenDisplay(nullptr));
 }
 
+// Errors of the requests made while it lives are swallowed: the windows
+// walked are other programs', and any of them may be destroyed between the
+// request that listed it and the one that asks about it (a player that
+// exits while the tree is walked). Xlib's default handler would end the
+// test on that BadWindow; each caller checks what it got back instead.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* d) : d_(d) {
+    XSync(d_, False);  // earlier requests' errors are not this trap's
+    previous_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~ErrorTrap() {
+    XSync(d_, False);  // every error of the trapped requests has come in
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* d_;
+  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+};
+
 bool PidOf(Display* d, ::Window w, Atom pidAtom, pid_t& pid) {
   Atom type = None;
   int format = 0;
@@ -78,6 +101,7 @@ bool CaptureWindowOf(pid_t pid, Picture& out) {
   if (!d) return false;
   const Atom pidAtom = XInternAtom(d.get(), "_NET_WM_PID", True);
   if (pidAtom == None) return false;
+  const ErrorTrap trap(d.get());
   const ::Window w = FindViewable(d.get(), DefaultRootWindow(d.get()), pidAtom, pid);
   XWindowAttributes attrs;
   if (!w || !XGetWindowAttributes(d.get(), w, &attrs)) return false;
