@@ -13,6 +13,7 @@
 #include "Shell.h"
 #include "StartupCheck.h"
 #include "Text.h"
+#include "X11Lost.h"
 
 namespace plat::window_detail {
 
@@ -177,6 +178,8 @@ bool plat::StartVideo() {
     SDL_SetError("%s", VideoFailure(nullptr).c_str());
     return false;
   }
+  // After SDL's start: its own start-up may set a handler of its own.
+  plat::EndWhenX11DisplayIsLost();
   return true;
 }
 

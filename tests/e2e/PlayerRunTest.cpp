@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -403,6 +404,80 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   EXPECT_EQ(TempDir::ReadFile(errFile), "");
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
+}
+// An X server of the test's own, on a display it picks itself (so no other
+// server's number is taken), killed as a crashed server or an ended session
+// goes.
+struct OwnXServer {
+  pid_t pid = -1;
+  std::string display;
+  OwnXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                      "1024x768x24"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    close(fds[1]);
+    // The server writes its number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~OwnXServer() { Kill(); }
+};
+
+// The X server goes while the player runs: the player ends soon after with
+// status 0, without hanging on the dead connection, says why on standard
+// error, and writes no settings (nobody confirmed a quit).
+TEST(PlayerRun, EndsWhenItsDisplayGoesAway) {
+  OwnXServer server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  Display* d = XOpenDisplay(server.display.c_str());
+  ASSERT_NE(d, nullptr) << "the test's own X server does not answer";
+
+  TempDir home, out;
+  const auto errFile = out.path() / "stderr.txt";
+  e2e::Reaper player{SpawnPlayer(home.path(), {}, {"DISPLAY=" + server.display, QuietLeakChecker()}, errFile)};
+  const pid_t pid = player.pid;
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  Window w = 0;
+  for (int i = 0; i < 400 && !w; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      player.pid = 0;
+      XCloseDisplay(d);
+      FAIL() << "the player ended by itself, status " << status;
+    }
+    w = FindWindowOf(d, pid);
+  }
+  // Our own connection goes first: Xlib would end this process too.
+  XCloseDisplay(d);
+  ASSERT_NE(w, 0u) << "the player showed no window";
+  // Frames on the shown window, then the server is gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  server.Kill();
+
+  const bool ended = WaitForExit(pid, 30000, status);
+  if (ended) player.pid = 0;
+  ASSERT_TRUE(ended) << "the player kept running after its display went away";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(Lines(TempDir::ReadFile(errFile)), std::vector<std::string>{"orvo: the display went away"});
+  for (const char* name : {"OrvoDemoConfig.dat", "OrvoDemoUnlocked.dat"}) {
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "OrvoEngine" / name)) << name << " was written";
+  }
 }
 #endif
 
