@@ -158,8 +158,20 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"the text under a screen filter", [&] { postEffect = 5; }, true},
       {"a texture factor behind the wrapper's back", [&] { dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FF0000u); },
        true},
-      {"a glyph hidden", [&] { flow.shown[7] = 0; }, true},
-      {"the glyph shown again", [&] { flow.shown[7] = 1; }, true},
+      {"the reveal started again", [&] { flow.StartReveal(100000); }, true},
+      {"the text shown whole again", [&] { flow.StartReveal(0); }, true},
+      {"a glyph hidden behind the members' back",
+       [&] {
+         flow.shown[7] = 0;
+         flow.Invalidate();
+       },
+       true},
+      {"the glyph shown again the same way",
+       [&] {
+         flow.shown[7] = 1;
+         flow.Invalidate();
+       },
+       true},
       {"window moved", [&] { x += 3; }, true},
       {"added colour", [&] { addColour = 0x00402000u; }, true},
       {"the Mod slider", [&] { display.c28[0] = 0.8f; }, true},
@@ -167,7 +179,7 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"its texels, after the repeated run", [&] { Fill(L"over", 0xFF00FF00u); }, true},
       {"the glyphs' texels with it", [&] { Fill(Glyph(3), 0xFF3050F0u); }, true},
       {"pulse ramping", [&] { pulse = true; }, false},
-      {"pulse ramping with a glyph hidden", [&] { flow.shown[3] = 0; }, false},
+      {"pulse ramping with the reveal started again", [&] { flow.StartReveal(100000); }, false},
       {"pulse still", [&] { colour = 0xFF808080u; }, true},
   };
   for (const Step& step : steps) {
