@@ -161,6 +161,7 @@ void CFlowFont::Update() {
     if ((i == 0 || shown[i - 1]) && revealStart[i] == 0) revealStart[i] = now;
     if (now - revealStart[i] < revealDelay) break;
     shown[i] = 1;
+    Changed();
   }
   firstHidden_ = i;
 
@@ -253,11 +254,10 @@ void CFlowFont::Draw() {
   RenderStateCache& cache = device->renderStateCache;
   const std::uint64_t tables = device->TablesGeneration();
   const UINT screen[2] = {device->presentParams.BackBufferWidth, device->presentParams.BackBufferHeight};
-  // The glyph pointers and shown flags are members anyone may write; they
-  // are compared whole rather than trusted.
+  // Every change of the glyph list or the shown flags goes through a member
+  // that notes it (or Invalidate), so they need no compare of their own.
   const bool same = !drawChanged_ && dev == drawnDevice_ && tables != 0 && tables == drawnTables_ &&
-                    std::memcmp(screen, drawnScreen_, sizeof screen) == 0 && glyphs == drawnGlyphs_ &&
-                    shown == drawnShown_ && SameCache(cache, cacheBefore_);
+                    std::memcmp(screen, drawnScreen_, sizeof screen) == 0 && SameCache(cache, cacheBefore_);
   if (!same) runInputs_ = NextRunSerial();
   if (plat::d3d9::BeginDrawRun(dev, runKey_, runInputs_)) {
     // The quads' draws would have left the cache as they did last frame.
@@ -274,8 +274,6 @@ void CFlowFont::Draw() {
   bool remembered = true;
   try {
     cacheBefore_ = cache;
-    drawnGlyphs_ = glyphs;
-    drawnShown_ = shown;
   } catch (const std::exception&) {
     remembered = false;
   }

@@ -39,9 +39,9 @@ class CFlowFont {
                             std::int32_t postEffect);
   // Draws the glyphs already shown that have a texture, in glyph order.
   void Draw();
-  // Has the next Layout, settings and Update walk every glyph again: for a
-  // caller that changed glyph quads, tweens or flags behind the members'
-  // back.
+  // Has the next Layout, settings, Update and Draw walk every glyph again:
+  // for a caller that changed the glyph list, glyph quads, tweens or flags
+  // behind the members' back.
   void Invalidate();
   // Whether the whole text is shown (one delay after the last glyph).
   bool AllShown() const { return !shown.empty() && shown.back() != 0; }
@@ -104,8 +104,6 @@ class CFlowFont {
   IDirect3DDevice9* drawnDevice_ = nullptr;
   std::uint64_t drawnTables_ = 0;
   UINT drawnScreen_[2] = {};
-  std::vector<CFont*> drawnGlyphs_;
-  std::vector<std::int32_t> drawnShown_;
   RenderStateCache cacheBefore_, cacheAfter_;
 };
 

@@ -392,6 +392,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     std::vector<RunPicture> pictures;
     bool toBackBuffer = false;
     RecordedHistory last;  // offsets from `start`
+    // Replayed in `frame` at the place it had in the frame before, whose
+    // record (the storage `record_` fills next) holds the same bytes there.
+    bool inPlace = false;
   };
   void SnapshotRunStates(RunStates& out) const;
   void RunTouch(ContentState& content, bool whole, bool writes);

@@ -98,6 +98,7 @@ bool Device::BeginDrawRun(std::uint64_t key, std::uint64_t inputs) {
     return false;
   }
   run->usable = false;
+  run->inPlace = false;
   run->inputs = inputs;
   run->frame = frame_;
   run->epoch = runEpoch_;
@@ -165,16 +166,21 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   }
   if (!PrepareTarget()) return false;
   const std::size_t start = record_.size();
+  const bool inPlace = start == run.start;
   const bool newProgram = !SameBinding(program_, run.programAfter);
   ProgramBinding program;
   try {
     if (newProgram) program = run.programAfter;
-    record_.Reserve(run.bytes);
+    // A run replayed in place two frames running finds its bytes still in
+    // the storage, from the frame before last: copying them is spared.
+    if (!(inPlace && run.inPlace && record_.Keep(run.bytes))) {
+      record_.Reserve(run.bytes);
+      record_.Write(lastRecord_.data() + run.start, run.bytes);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
-  record_.Write(lastRecord_.data() + run.start, run.bytes);
-  if (start == run.start && run.bytes) {
+  if (inPlace && run.bytes) {
     try {
       sameAsLast_.emplace_back(start, run.bytes);
     } catch (const std::bad_alloc&) {
@@ -219,6 +225,7 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   }
   run.start = start;
   run.frame = frame_;
+  run.inPlace = inPlace;
   return true;
 }
 

@@ -169,10 +169,15 @@ class RecordBuffer {
   const std::uint8_t* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
+  // The bytes stay in the storage, where `Keep` can take them back.
+  void clear() {
+    held_ = size_;
+    size_ = 0;
+  }
   // Drops the bytes from `size` on.
   void Truncate(std::size_t size) {
     if (size < size_) size_ = size;
+    held_ = 0;
   }
   // Room for `n` more bytes.
   void Reserve(std::size_t n) {
@@ -183,16 +188,26 @@ class RecordBuffer {
     if (size_) std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);
     capacity_ = capacity;
+    held_ = 0;
   }
   // Appends into room reserved before.
   void Write(const void* p, std::size_t n) {
     std::memcpy(data_.get() + size_, p, n);
     size_ += n;
   }
+  // Appends, without writing them, the `n` bytes the storage held at this
+  // place before the last clear; false, with nothing appended, when some of
+  // them were dropped or overwritten since.
+  bool Keep(std::size_t n) {
+    if (size_ > held_ || held_ - size_ < n) return false;
+    size_ += n;
+    return true;
+  }
   void swap(RecordBuffer& other) noexcept {
     data_.swap(other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(held_, other.held_);
   }
   bool operator==(const RecordBuffer& other) const {
     return size_ == other.size_ && (size_ == 0 || std::memcmp(data(), other.data(), size_) == 0);
@@ -202,6 +217,9 @@ class RecordBuffer {
   std::unique_ptr<std::uint8_t[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  // The storage below this still holds what it held at the last clear, from
+  // `size_` on.
+  std::size_t held_ = 0;
 };
 
 // Appends one command to a record: Begin reserves the room of its header

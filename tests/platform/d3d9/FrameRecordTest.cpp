@@ -15,6 +15,7 @@
 #include "TestProgram.h"
 #include "D3D9Ext.h"
 #include "D3DX9.h"
+#include "FrameRecord.h"
 
 namespace {
 
@@ -673,5 +674,75 @@ TEST(FrameRecordProgram, AttributesFollowProgramDeclarationAndStride) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FrameRecord, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Ex" : "Plain"; });
+
+// A record keeps the bytes its storage held at the last clear only while
+// nothing since has dropped, moved or overwritten them.
+TEST(RecordBuffer, KeepsOnlyBytesTheStorageStillHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(d3d::RecordBuffer&)> between;  // after the clear
+    std::size_t keep;
+    bool kept;
+  };
+  const std::uint8_t other[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  const auto write8 = [&](d3d::RecordBuffer& b) {
+    b.Reserve(8);
+    b.Write(other, 8);
+  };
+  const Case cases[] = {
+      {"nothing", [](d3d::RecordBuffer&) {}, 64, true},
+      {"all of it", [](d3d::RecordBuffer&) {}, 100, true},
+      {"past what it held", [](d3d::RecordBuffer&) {}, 101, false},
+      {"a write before", write8, 92, true},
+      {"a write, then past what it held", write8, 93, false},
+      {"a truncated write",
+       [&](d3d::RecordBuffer& b) {
+         write8(b);
+         write8(b);
+         b.Truncate(8);
+       },
+       8, false},
+      {"storage grown", [](d3d::RecordBuffer& b) { b.Reserve(1 << 16); }, 8, false},
+      {"a second clear",
+       [&](d3d::RecordBuffer& b) {
+         write8(b);
+         b.clear();
+       },
+       9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d3d::RecordBuffer b;
+    std::uint8_t bytes[100];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = std::uint8_t(i + 1);
+    b.Reserve(sizeof bytes);
+    b.Write(bytes, sizeof bytes);
+    b.clear();
+    c.between(b);
+    const std::size_t at = b.size();
+    ASSERT_EQ(b.Keep(c.keep), c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(b.size(), at);
+      continue;
+    }
+    ASSERT_EQ(b.size(), at + c.keep);
+    EXPECT_EQ(std::memcmp(b.data() + at, bytes + at, c.keep), 0);
+  }
+}
+
+// A record swapped for another keeps its own storage's bytes.
+TEST(RecordBuffer, SwapCarriesWhatEachStorageHeld) {
+  d3d::RecordBuffer a, b;
+  const std::uint8_t one[4] = {1, 2, 3, 4}, two[2] = {5, 6};
+  a.Reserve(4);
+  a.Write(one, 4);
+  b.Reserve(2);
+  b.Write(two, 2);
+  a.clear();
+  a.swap(b);  // a: two, written; b: one, cleared
+  EXPECT_FALSE(a.Keep(1));
+  ASSERT_TRUE(b.Keep(4));
+  EXPECT_EQ(std::memcmp(b.data(), one, 4), 0);
+}
 
 }  // namespace

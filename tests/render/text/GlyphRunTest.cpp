@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     bg.Init(L"bg", &d);
     bg.SetCorners(0, 0, 64, 48);
     bg.Update();
+    under.Init(L"bg", &d);
+    under.SetCorners(30, 2, 50, 20);
+    under.Update();
     ASSERT_TRUE(d.CreateTexture(L"over", 8, 8, D3DUSAGE_DYNAMIC));
     Fill(L"over", 0x80FF00FFu);
     over.Init(L"over", &d);
@@ -76,6 +80,7 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     flow.Update();
     d.BeginFrame();
     bg.Draw();
+    if (drawUnder) under.Draw();
     flow.Draw();
     if (drawOver) over.Draw();
     d.EndFrame();
@@ -98,7 +103,7 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     plat::d3d9::TraceDraws(false);
     return px;
   }
-  std::size_t Quads() const { return drawOver ? 2 : 1; }
+  std::size_t Quads() const { return 1 + (drawOver ? 1 : 0) + (drawUnder ? 1 : 0); }
   std::size_t Hidden() const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < flow.glyphs.size(); ++i) n += flow.shown[i] ? 0 : 1;
@@ -109,6 +114,8 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
   CQuad bg;
   CQuad over;  // drawn after the text once drawOver is set
   bool drawOver = false;
+  CQuad under;  // drawn before the text, in the states bg leaves, once drawUnder is set
+  bool drawUnder = false;
   CFlowFont flow;
   DisplayParams display;
   D3DCOLOR addColour = 0;
@@ -151,8 +158,20 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"the text under a screen filter", [&] { postEffect = 5; }, true},
       {"a texture factor behind the wrapper's back", [&] { dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FF0000u); },
        true},
-      {"a glyph hidden", [&] { flow.shown[7] = 0; }, true},
-      {"the glyph shown again", [&] { flow.shown[7] = 1; }, true},
+      {"the reveal started again", [&] { flow.StartReveal(100000); }, true},
+      {"the text shown whole again", [&] { flow.StartReveal(0); }, true},
+      {"a glyph hidden behind the members' back",
+       [&] {
+         flow.shown[7] = 0;
+         flow.Invalidate();
+       },
+       true},
+      {"the glyph shown again the same way",
+       [&] {
+         flow.shown[7] = 1;
+         flow.Invalidate();
+       },
+       true},
       {"window moved", [&] { x += 3; }, true},
       {"added colour", [&] { addColour = 0x00402000u; }, true},
       {"the Mod slider", [&] { display.c28[0] = 0.8f; }, true},
@@ -160,7 +179,7 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"its texels, after the repeated run", [&] { Fill(L"over", 0xFF00FF00u); }, true},
       {"the glyphs' texels with it", [&] { Fill(Glyph(3), 0xFF3050F0u); }, true},
       {"pulse ramping", [&] { pulse = true; }, false},
-      {"pulse ramping with a glyph hidden", [&] { flow.shown[3] = 0; }, false},
+      {"pulse ramping with the reveal started again", [&] { flow.StartReveal(100000); }, false},
       {"pulse still", [&] { colour = 0xFF808080u; }, true},
   };
   for (const Step& step : steps) {
@@ -196,6 +215,29 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
     } else {
       EXPECT_EQ(lastDraws, int(Quads() + flow.glyphs.size() - Hidden()));
     }
+  }
+}
+
+// A repeated run moves in the record with the draws before it, and comes
+// out as its own bytes wherever it lands: every frame below is carried out
+// (the quad after the text has new texels each time) and compared with the
+// frame drawn glyph by glyph.
+TEST_P(GlyphRunTest, ARunMovedInTheRecordDrawsItsOwnBytes) {
+  drawOver = true;
+  for (int k = 0; k < 3; ++k) Frame();
+  const bool under[] = {true, true, true, false, false, false, true, false};
+  std::vector<std::vector<D3DCOLOR>> frames;
+  for (std::size_t k = 0; k < std::size(under); ++k) {
+    drawUnder = under[k];
+    Fill(L"over", 0xFF000000u | 0x00030507u * unsigned(k + 1));
+    const int before = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+    frames.push_back(Frame());
+    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - before, int(Quads())) << "frame " << k;
+  }
+  for (std::size_t k = 0; k < std::size(under); ++k) {
+    drawUnder = under[k];
+    Fill(L"over", 0xFF000000u | 0x00030507u * unsigned(k + 1));
+    EXPECT_EQ(frames[k], Reference()) << "frame " << k;
   }
 }
 
