@@ -111,28 +111,7 @@ class Outside {
   }
 
  private:
-  Window WindowOf() {
-    const Atom pidAtom = XInternAtom(d_, "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = DefaultRootWindow(d_), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d_, root, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(d_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &value) == Success && value) {
-        if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid_)
-          found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  Window WindowOf() { return outsidex11::MappedWindowOf(d_, pid_); }
 
   pid_t pid_;
   Display* d_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoPlayer.h"
+#include "OutsideX11.h"
 #include "PlayerProcess.h"
 #include "TempDir.h"
 
@@ -163,34 +164,6 @@ TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
 }
 
 #ifdef ORVO_E2E_X11
-// The player's top-level window on screen, found by the process id SDL
-// records on it (a window of the process not shown yet does not count).
-Window FindWindowOf(Display* d, pid_t pid) {
-  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pidAtom == None) return 0;
-  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* value = nullptr;
-    if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &value) == Success && value) {
-      XWindowAttributes a{};
-      if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid &&
-          XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
-        found = children[i];
-      }
-      XFree(value);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // What the window shows, as the screen of the e2e helpers.
 e2e::Screen CaptureWindow(Display* d, Window w) {
   e2e::Screen screen;
@@ -271,7 +244,7 @@ TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   for (int i = 0; i < 400 && matching < samples * 9 / 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
-    if (Window shown = FindWindowOf(d, pid)) w = shown;
+    if (Window shown = outsidex11::MappedWindowOf(d, pid)) w = shown;
     if (w) {
       const e2e::Screen screen = CaptureWindow(d, w);
       if (!screen.empty()) matching = MatchingBackgroundPixels(screen, bg);
@@ -373,7 +346,7 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   for (int i = 0; i < 400 && !w; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
-    w = FindWindowOf(d, pid);
+    w = outsidex11::MappedWindowOf(d, pid);
   }
   ASSERT_NE(w, 0u) << "the player showed no window";
   ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
@@ -461,7 +434,7 @@ TEST(PlayerRun, EndsWhenItsDisplayGoesAway) {
       XCloseDisplay(d);
       FAIL() << "the player ended by itself, status " << status;
     }
-    w = FindWindowOf(d, pid);
+    w = outsidex11::MappedWindowOf(d, pid);
   }
   // Our own connection goes first: Xlib would end this process too.
   XCloseDisplay(d);

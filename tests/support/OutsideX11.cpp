@@ -96,6 +96,13 @@ bool WarpPointer(int x, int y) {
   return true;
 }
 
+unsigned long MappedWindowOf(Display* d, pid_t pid) {
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pidAtom == None) return 0;
+  const ErrorTrap trap(d);
+  return FindViewable(d, DefaultRootWindow(d), pidAtom, pid);
+}
+
 bool CaptureWindowOf(pid_t pid, Picture& out) {
   Connection d = Open();
   if (!d) return false;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct _XDisplay;
+
 namespace outsidex11 {
 
 // True when SDL draws on X11 and the display opens.
@@ -27,5 +29,10 @@ struct Picture {
   std::uint32_t At(int x, int y) const { return rgb.at(static_cast<std::size_t>(y) * width + x); }
 };
 bool CaptureWindowOf(pid_t pid, Picture& out);
+
+// The mapped window that process `pid` made, asked over the caller's own
+// connection `display`; 0 where there is none. Windows that go away while
+// the tree is walked are passed over.
+unsigned long MappedWindowOf(_XDisplay* display, pid_t pid);
 
 }  // namespace outsidex11
