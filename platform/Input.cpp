@@ -55,6 +55,15 @@ void KeyEvent(int vk, bool down) {
   }
 }
 
+bool PressWaitsForNextDrain(int vk) {
+  if (vk <= 0 || vk >= 256) return false;
+  // The same key tapped twice in one drain stays one tap, as before.
+  for (int other = 0; other < 256; ++other) {
+    if (other != vk && g_releaseHeld[other]) return true;
+  }
+  return false;
+}
+
 void StartKeyDrain() {
   for (int vk = 0; vk < 256; ++vk) {
     g_pressedInDrain[vk] = false;

@@ -4,7 +4,10 @@
 // The game polls between two drains of the events, so a press and its
 // release that arrive in one drain (a touchpad tap, a fast click) would
 // never be seen: from events, such a key stays down until the next drain
-// starts, and its release takes effect then.
+// starts, and its release takes effect then. Held back like that, a tapped
+// key would be seen down together with a key pressed after it in the same
+// drain (Alt tapped, then F4: Alt+F4), so the window layer ends a drain
+// before such a press and hands it to the next one.
 #pragma once
 
 #include "WinTypes.h"
@@ -61,4 +64,7 @@ void ReleaseAllKeys();
 void KeyEvent(int vk, bool down);
 // A new drain starts: releases held back from the last one take effect.
 void StartKeyDrain();
+// Whether a press of `vk` now would be seen down together with a key
+// released earlier in this drain: that press belongs to the next drain.
+bool PressWaitsForNextDrain(int vk);
 }  // namespace plat

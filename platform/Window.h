@@ -10,7 +10,9 @@
 //   WM_CLOSE, focus WM_ACTIVATE, the wheel WM_MOUSEWHEEL, keys WM_KEYDOWN /
 //   WM_SYSKEYDOWN and their ups); keys and mouse buttons also update the
 //   GetAsyncKeyState table as they are drained, a key pressed and released
-//   within one drain staying down until the next drain starts. Posted
+//   within one drain staying down until the next drain starts; a press
+//   that follows another key's release in the drain starts the next drain,
+//   so the two are never seen down together. Posted
 //   messages keep their order with the events. WM_QUIT comes when the queue
 //   is otherwise empty.
 // - One instance per window class across processes: FindWindowW takes a

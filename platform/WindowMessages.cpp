@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "WindowInternal.h"
 #include "Input.h"
@@ -29,6 +30,10 @@ std::deque<MSG> g_pending;
 // Set when the last call found the queue empty: the next call starts a new
 // drain, after the frame has polled the keys.
 bool g_drainEnded = true;
+
+// A press that ended the last drain early (see plat::PressWaitsForNextDrain):
+// the first event of the next one.
+std::optional<SDL_Event> g_nextDrainFirst;
 
 POINT ScreenPointer() {
   POINT p{0, 0};
@@ -242,6 +247,25 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+// The key or button an event presses, or 0.
+int PressedKey(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN) return VirtualKey(e.key.keysym);
+  if (e.type == SDL_MOUSEBUTTONDOWN) return ButtonKey(e.button.button);
+  return 0;
+}
+
+// The next event of this drain: a press held over from the last one comes
+// first. False when there is none, or when a press waits for the next drain.
+bool NextEvent(SDL_Event& e) {
+  if (g_nextDrainFirst) {
+    // Only a drain start (which lets go of the held-back releases) lets it in.
+    e = *g_nextDrainFirst;
+    g_nextDrainFirst.reset();
+    return true;
+  }
+  return SDL_PollEvent(&e) != 0;
+}
+
 }  // namespace
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
@@ -253,7 +277,11 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   }
   if (g_pending.empty() && EnsureVideo()) {
     SDL_Event e;
-    while (g_pending.empty() && SDL_PollEvent(&e)) {
+    while (g_pending.empty() && NextEvent(e)) {
+      if (plat::PressWaitsForNextDrain(PressedKey(e))) {
+        g_nextDrainFirst = e;
+        break;
+      }
       // A move, a crossing or a moved window: the pointer is asked again.
       plat::ForgetX11Pointer();
       Translate(e);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ std::vector<MSG> Drain() {
     out.push_back(m);
     if (m.message == WM_QUIT) break;
   }
+  return out;
+}
+
+// Every drain until the queue is empty: a key pressed after another key's
+// release in one drain waits for the next.
+std::vector<MSG> DrainAll() {
+  std::vector<MSG> out;
+  for (std::vector<MSG> drain = Drain(); !drain.empty(); drain = Drain()) out.insert(out.end(), drain.begin(), drain.end());
   return out;
 }
 
@@ -91,7 +100,7 @@ TEST(Messages, EventsBecomeWindowMessages) {
     SDL_Event e = c.event;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  auto msgs = Drain();
+  auto msgs = DrainAll();
   ASSERT_EQ(msgs.size(), std::size(cases));
   for (std::size_t i = 0; i < msgs.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -195,6 +204,58 @@ TEST(Messages, ATapWithinOneDrainIsDownUntilTheNextDrain) {
   EXPECT_TRUE(Down(VK_LBUTTON)) << "nothing is left held back from before the focus went";
   Drain();
   EXPECT_FALSE(Down(VK_LBUTTON));
+}
+
+// Two keys (or a key and a button) within one drain: one released before
+// the other was pressed is never seen down with it, each tap is still seen
+// by a drain of its own, in order, and keys really held together are seen
+// together. Alt tapped and then F4 must not read as Alt+F4.
+TEST(Messages, TwoKeysInOneDrainKeepTheirOrder) {
+  TestWindow w(64, 32);
+  Drain();
+  plat::ReleaseAllKeys();
+  const SDL_Event altDown = Key(w.hwnd, true, SDL_SCANCODE_LALT, SDLK_LALT);
+  const SDL_Event altUp = Key(w.hwnd, false, SDL_SCANCODE_LALT, SDLK_LALT);
+  const SDL_Event f4Down = Key(w.hwnd, true, SDL_SCANCODE_F4, SDLK_F4);
+  const SDL_Event f4Up = Key(w.hwnd, false, SDL_SCANCODE_F4, SDLK_F4);
+  const SDL_Event click = MouseButton(w.hwnd, true), unclick = MouseButton(w.hwnd, false);
+  constexpr unsigned kAlt = 1, kF4 = 2, kButton = 4;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SDL_Event>> pushed;  // before each drain; none past the list
+    std::vector<unsigned> seen;                  // down after each drain
+    UINT f4Message;                              // how F4's press reaches the window
+  };
+  const Case cases[] = {
+      {"AltTappedThenF4Tapped", {{altDown, altUp, f4Down, f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
+      {"AltHeldWhileF4Tapped", {{altDown, f4Down, f4Up, altUp}}, {kAlt | kF4, 0}, WM_SYSKEYDOWN},
+      {"AltLetGoBeforeF4", {{altDown, f4Down, altUp, f4Up}}, {kAlt | kF4, 0}, WM_SYSKEYDOWN},
+      {"AltTappedThenF4Held", {{altDown, altUp, f4Down}, {}, {f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
+      {"AltHeldOverThenF4Tapped", {{altDown}, {altUp, f4Down, f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
+      {"ThreeTapsInARow", {{altDown, altUp, f4Down, f4Up, altDown, altUp}}, {kAlt, kF4, kAlt, 0}, WM_KEYDOWN},
+      {"ClickThenKey", {{click, unclick, f4Down, f4Up}}, {kButton, kF4, 0}, WM_KEYDOWN},
+      {"KeyThenClick", {{f4Down, f4Up, click, unclick}}, {kF4, kButton, 0}, WM_KEYDOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MSG> messages;
+    for (std::size_t i = 0; i < c.seen.size(); ++i) {
+      if (i < c.pushed.size()) {
+        for (SDL_Event e : c.pushed[i]) ASSERT_EQ(SDL_PushEvent(&e), 1);
+      }
+      for (const MSG& m : Drain()) messages.push_back(m);
+      const unsigned down = (Down(VK_MENU) ? kAlt : 0) | (Down(VK_F4) ? kF4 : 0) | (Down(VK_LBUTTON) ? kButton : 0);
+      EXPECT_EQ(down, c.seen[i]) << "after drain " << i;
+    }
+    EXPECT_TRUE(DrainAll().empty()) << "events were left over";
+    auto f4 = std::find_if(messages.begin(), messages.end(), [](const MSG& m) {
+      return (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == VK_F4;
+    });
+    ASSERT_NE(f4, messages.end());
+    EXPECT_EQ(f4->message, c.f4Message);
+    EXPECT_EQ((f4->lParam >> 29) & 1, c.f4Message == WM_SYSKEYDOWN ? 1 : 0) << "the Alt bit";
+    plat::ReleaseAllKeys();
+  }
 }
 
 std::vector<UINT> g_seen;
