@@ -217,20 +217,13 @@ void CTitle::BuildImageQuads(ScriptBlock& b, CDevice* device) {
 // one glyph per character.
 void CTitle::BuildMessageText(ScriptBlock& b, CDevice* device) {
   if (b.messages.empty() || !b.flowFonts.empty()) return;
-  for (const MsgLine& m : b.messages) {
-    if (m.text.empty()) continue;
-    std::wstring name, speech;
-    if (SplitSpeaker(m.text, name, speech)) {
-      MakeTextTexture(name);
-      if (nameBox.quad) {
-        nameBox.quad->textureName = name;
-        nameBox.quad->FitToTexture();
-      }
-      messageText += speech;
-    } else {
-      messageText += m.text;
+  AppendMessageText(b.messages, messageText, [this](const std::wstring& name) {
+    MakeTextTexture(name);
+    if (nameBox.quad) {
+      nameBox.quad->textureName = name;
+      nameBox.quad->FitToTexture();
     }
-  }
+  });
   std::vector<std::wstring> keys;
   keys.reserve(messageText.size());
   for (wchar_t c : messageText) {

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "ErrorLog.h"
+#include "ScriptRecords.h"
 #include "Text.h"
 
 namespace {
@@ -38,4 +39,18 @@ bool SplitSpeaker(const std::wstring& text, std::wstring& name, std::wstring& sp
   name = m.size() > 1 ? m[1].str() : std::wstring();
   speech = m.size() > 2 ? m[2].str() : std::wstring();
   return true;
+}
+
+void AppendMessageText(const std::vector<MsgLine>& messages, std::wstring& text,
+                       const std::function<void(const std::wstring&)>& name) {
+  for (const MsgLine& m : messages) {
+    if (m.text.empty()) continue;
+    std::wstring speaker, speech;
+    if (SplitSpeaker(m.text, speaker, speech)) {
+      if (name) name(speaker);
+      text += speech;
+    } else {
+      text += m.text;
+    }
+  }
 }

@@ -117,7 +117,7 @@ bool CTitle::IsActive() {
   return hwnd && GetActiveWindow() == hwnd;
 }
 
-bool CTitle::TextFinished(const CFlowFont& font) { return font.fadeDone.empty() || font.fadeDone.back() != 0; }
+bool CTitle::TextFinished(const CFlowFont& font) { return font.fadeDone().empty() || font.fadeDone().back() != 0; }
 
 bool CTitle::TextFinished(const ScriptBlock& block) {
   for (const auto& font : block.flowFonts) {

@@ -223,6 +223,9 @@ void MessageWindowControls(CTitle& t, FloatPoint cursor, FloatPoint scale) {
       t.modes.skipMode = false;
     }
   }
+  // Asked again rather than folded into the test above: a press that has
+  // just hidden the window covers the story, and the same frame's wheel or
+  // Page Up must not open the backlog behind it (the wheel zooms instead).
   if (t.StoryTakesInput() && CTitle::IsActive()) {
     if (MouseWheelDelta > 0 || Edge(t, kKeyPageUp)) {
       MouseWheelDelta = 0;

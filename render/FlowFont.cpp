@@ -64,22 +64,22 @@ bool CFlowFont::TablesUnchanged() {
 
 void CFlowFont::DeleteGlyphs() {
   Changed();
-  for (CFont* g : glyphs) delete g;
-  glyphs.clear();
+  for (CFont* g : glyphs_) delete g;
+  glyphs_.clear();
 }
 
 bool CFlowFont::Create(const std::wstring* names, std::size_t n) {
   Invalidate();
   try {
     DeleteGlyphs();
-    glyphs.assign(n, nullptr);
-    revealStart.assign(n + 1, 0);
-    shown.assign(n + 1, 0);
-    colour.assign(n, Tween{});
-    fadeDone.assign(n, 0);
+    glyphs_.assign(n, nullptr);
+    revealStart_.assign(n + 1, 0);
+    shown_.assign(n + 1, 0);
+    colour_.assign(n, Tween{});
+    fadeDone_.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-      glyphs[i] = new CFont();
-      if (!glyphs[i]->Create(names[i], device)) return false;
+      glyphs_[i] = new CFont();
+      if (!glyphs_[i]->Create(names[i], device)) return false;
     }
     return true;
   } catch (const std::exception& e) {
@@ -89,7 +89,7 @@ bool CFlowFont::Create(const std::wstring* names, std::size_t n) {
 }
 
 void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
-  if (glyphs.empty()) return;
+  if (glyphs_.empty()) return;
   const bool tables = TablesUnchanged();
   if (layoutKnown_ && tables && SameBits(&x0, &layoutX_, 1) && SameBits(&y0, &layoutY_, 1) && perRow == layoutPerRow_)
     return;
@@ -105,17 +105,17 @@ void CFlowFont::Layout(float x0, float y0, unsigned perRow) {
   // A Create that ran out of memory leaves the glyphs it did not make null;
   // they take no room, like glyphs without a texture.
   float lineHeight = 0.0f;
-  for (const CFont* g : glyphs) {
+  for (const CFont* g : glyphs_) {
     if (g) lineHeight = std::max(lineHeight, g->GetHeight());
   }
   float s = 0.0f;
-  for (std::size_t j = 0; j < glyphs.size(); ++j) {
+  for (std::size_t j = 0; j < glyphs_.size(); ++j) {
     const bool rowStart = perRow != 0 && j % perRow == 0;
-    if (j > 0) s = rowStart ? 0.0f : s + (glyphs[j - 1] ? glyphs[j - 1]->GetWidth() : 0.0f);
-    if (!glyphs[j] || !glyphs[j]->HasTexture()) continue;
+    if (j > 0) s = rowStart ? 0.0f : s + (glyphs_[j - 1] ? glyphs_[j - 1]->GetWidth() : 0.0f);
+    if (!glyphs_[j] || !glyphs_[j]->HasTexture()) continue;
     const float row = perRow != 0 ? static_cast<float>(j / perRow) : 0.0f;
-    glyphs[j]->quad->position[0] = x0 + s;
-    glyphs[j]->quad->position[1] = y0 + row * lineHeight;
+    glyphs_[j]->quad->position[0] = x0 + s;
+    glyphs_[j]->quad->position[1] = y0 + row * lineHeight;
   }
 }
 
@@ -125,7 +125,7 @@ void CFlowFont::SetColour(D3DCOLOR c) {
   // would change no value.
   if (colourKnown_ && c == colourSet_) return;
   StartFade(c, c, 0);
-  std::fill(fadeDone.begin(), fadeDone.end(), 1);
+  std::fill(fadeDone_.begin(), fadeDone_.end(), 1);
   colourKnown_ = true;
   colourSet_ = c;
 }
@@ -134,18 +134,18 @@ void CFlowFont::StartFade(D3DCOLOR from, D3DCOLOR to, DWORD milliseconds) {
   float a[4], b[4];
   ColorChannels(from, a);
   ColorChannels(to, b);
-  for (Tween& t : colour) t.Start(milliseconds, a, b);
-  std::fill(fadeDone.begin(), fadeDone.end(), 0);
+  for (Tween& t : colour_) t.Start(milliseconds, a, b);
+  std::fill(fadeDone_.begin(), fadeDone_.end(), 0);
   colourKnown_ = false;
   stale_ = true;
   Changed();
 }
 
 void CFlowFont::StartReveal(DWORD delay) {
-  revealDelay = delay;
-  std::fill(shown.begin(), shown.end(), 0);
-  std::fill(revealStart.begin(), revealStart.end(), 0);
-  if (!shown.empty()) shown[0] = 1;
+  revealDelay_ = delay;
+  std::fill(shown_.begin(), shown_.end(), 0);
+  std::fill(revealStart_.begin(), revealStart_.end(), 0);
+  if (!shown_.empty()) shown_[0] = 1;
   firstHidden_ = 0;
   stale_ = true;
   Changed();
@@ -154,13 +154,13 @@ void CFlowFont::StartReveal(DWORD delay) {
 void CFlowFont::Update() {
   // The entries before firstHidden_ are set, so the pass starts where the
   // last one stopped.
-  std::size_t i = std::min(firstHidden_, shown.size());
-  for (; i < shown.size(); ++i) {
-    if (shown[i]) continue;
+  std::size_t i = std::min(firstHidden_, shown_.size());
+  for (; i < shown_.size(); ++i) {
+    if (shown_[i]) continue;
     const DWORD now = timeGetTime();
-    if ((i == 0 || shown[i - 1]) && revealStart[i] == 0) revealStart[i] = now;
-    if (now - revealStart[i] < revealDelay) break;
-    shown[i] = 1;
+    if ((i == 0 || shown_[i - 1]) && revealStart_[i] == 0) revealStart_[i] = now;
+    if (now - revealStart_[i] < revealDelay_) break;
+    shown_[i] = 1;
     Changed();
   }
   firstHidden_ = i;
@@ -183,21 +183,21 @@ void CFlowFont::Update() {
   // The glyphs before firstUnsettled_ would get the same colour and the
   // same draw state again; the rest are still fading in, have just
   // appeared, or everything changed.
-  const std::size_t end = std::min(glyphs.size(), firstHidden_);
+  const std::size_t end = std::min(glyphs_.size(), firstHidden_);
   bool settledSoFar = true;
   for (std::size_t g = firstUnsettled_; g < end; ++g) {
-    if (!shown[g]) continue;
+    if (!shown_[g]) continue;
     // A tween that no longer runs (or lasts 0 ms) answers its end colour
     // now and on every later call. One that reaches its end in this call
     // answers its value at t = 1, which can differ from the end colour in
     // the last bit, so its glyph settles on the next frame.
-    Tween& t = colour[g];
+    Tween& t = colour_[g];
     const bool settles = !t.running || t.duration == 0;
     float v[4];
-    fadeDone[g] = t.Evaluate(v) ? 1 : 0;
+    fadeDone_[g] = t.Evaluate(v) ? 1 : 0;
     settledSoFar = settledSoFar && settles;
     if (settledSoFar) firstUnsettled_ = g + 1;
-    CQuad* q = glyphs[g] ? glyphs[g]->quad : nullptr;
+    CQuad* q = glyphs_[g] ? glyphs_[g]->quad : nullptr;
     if (!q) continue;
     const D3DCOLOR c = ColorArgb(v[0], v[1], v[2], v[3]);
     for (D3DCOLOR& d : q->diffuse) d = c;
@@ -223,8 +223,8 @@ void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addCo
       SameBits(&settings_.saturation, &saturation, 1) && settings_.postEffect == postEffect &&
       SameDisplay(settings_.display, params))
     return;
-  SetEffectParams(params, glyphs);
-  for (CFont* g : glyphs) {
+  SetEffectParams(params, glyphs_);
+  for (CFont* g : glyphs_) {
     if (!g || !g->quad) continue;
     for (D3DCOLOR& s : g->quad->specular) s = addColour;
     g->quad->contrast = contrast;
@@ -240,8 +240,8 @@ void CFlowFont::ApplyDisplaySettings(const DisplayParams& params, D3DCOLOR addCo
 }
 
 void CFlowFont::DrawGlyphs() {
-  for (std::size_t i = 0; i < glyphs.size() && i < shown.size(); ++i) {
-    if (shown[i] && glyphs[i] && glyphs[i]->HasTexture()) glyphs[i]->quad->Draw();
+  for (std::size_t i = 0; i < glyphs_.size() && i < shown_.size(); ++i) {
+    if (shown_[i] && glyphs_[i] && glyphs_[i]->HasTexture()) glyphs_[i]->quad->Draw();
   }
 }
 

@@ -40,21 +40,41 @@ class CFlowFont {
   // Draws the glyphs already shown that have a texture, in glyph order.
   void Draw();
   // Has the next Layout, settings, Update and Draw walk every glyph again:
-  // for a caller that changed the glyph list, glyph quads, tweens or flags
-  // behind the members' back.
+  // for a caller that changed the glyph quads behind the members' back.
   void Invalidate();
   // Whether the whole text is shown (one delay after the last glyph).
-  bool AllShown() const { return !shown.empty() && shown.back() != 0; }
+  bool AllShown() const { return !shown_.empty() && shown_.back() != 0; }
+
+  // The glyphs, one per character; null where a Create cut short made none.
+  const std::vector<CFont*>& glyphs() const { return glyphs_; }
+  // When each entry's reveal delay started (0: not yet); one entry per
+  // glyph and the end mark.
+  const std::vector<std::uint32_t>& revealStart() const { return revealStart_; }
+  // Whether each glyph is shown; the last entry, one past the glyphs, is
+  // set one delay after the last glyph appeared.
+  const std::vector<std::int32_t>& shown() const { return shown_; }
+  // Each glyph's colour tween.
+  const std::vector<Tween>& colour() const { return colour_; }
+  // Whether each glyph's colour fade has reached its end colour.
+  const std::vector<std::int32_t>& fadeDone() const { return fadeDone_; }
+  std::uint32_t revealDelay() const { return revealDelay_; }
 
   CDevice* device = nullptr;
-  std::vector<CFont*> glyphs;
-  std::vector<std::uint32_t> revealStart;
-  std::vector<std::int32_t> shown;
-  std::vector<Tween> colour;
-  std::vector<std::int32_t> fadeDone;
-  std::uint32_t revealDelay = 0;
 
  private:
+  // Tests write the glyph state behind the members' back through this
+  // (tests/support/FlowFontTestAccess.h), which invalidates after every
+  // edit; a write that skipped the members would leave a still frame
+  // showing the picture from before it.
+  friend struct CFlowFontTestAccess;
+
+  std::vector<CFont*> glyphs_;
+  std::vector<std::uint32_t> revealStart_;
+  std::vector<std::int32_t> shown_;
+  std::vector<Tween> colour_;
+  std::vector<std::int32_t> fadeDone_;
+  std::uint32_t revealDelay_ = 0;
+
   void DeleteGlyphs();
   void DrawGlyphs();
   // Something the glyph draws depend on may have changed.
@@ -86,7 +106,7 @@ class CFlowFont {
   unsigned screen_[4] = {};
   bool colourKnown_ = false;
   D3DCOLOR colourSet_ = 0;
-  // Every entry of `shown` below this is set, none from it on.
+  // Every entry of `shown_` below this is set, none from it on.
   std::size_t firstHidden_ = 0;
   // The glyphs below this are shown, at their end colour and up to date
   // with everything above; a change of any of it sets `stale_`, which

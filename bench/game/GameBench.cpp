@@ -111,7 +111,7 @@ void BM_TypicalBlockFrame(benchmark::State& state) {
   if (!h.Start(TwoBlocks(TypicalLines()))) return state.SkipWithError("start failed");
   CompleteText(h);
   const auto& font = *h.title->Current().flowFonts.at(0);
-  state.counters["glyphs"] = static_cast<double>(font.glyphs.size());
+  state.counters["glyphs"] = static_cast<double>(font.glyphs().size());
   state.counters["images"] = static_cast<double>(h.title->Current().imageQuads.size());
   TimedFrames(state, h);
 }

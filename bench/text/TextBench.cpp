@@ -70,12 +70,12 @@ void BM_CachedMessageFrame(benchmark::State& state) {
   flow.Create(names.data(), names.size());
   flow.StartFade(0xFFFFFFFF, 0xFFFFFFFF, 0);
   flow.StartReveal(0);
-  for (CFont* g : flow.glyphs) g->quad->shadersUsable = false;
+  for (CFont* g : flow.glyphs()) g->quad->shadersUsable = false;
   IDirect3DDevice9* d = f.device->device;
   DisplayParams display;
   for (auto _ : state) {
     d->BeginScene();
-    flow.SetEffectParams(display, flow.glyphs);
+    flow.SetEffectParams(display, flow.glyphs());
     flow.Layout(40, 400, 30);
     flow.Update();
     if (draw) flow.Draw();

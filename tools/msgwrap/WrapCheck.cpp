@@ -37,11 +37,7 @@ std::string BlockName(const ScriptBlock& b, std::size_t index) {
 
 std::wstring ShownText(const ScriptBlock& block) {
   std::wstring shown;
-  for (const MsgLine& m : block.messages) {
-    if (m.text.empty()) continue;
-    std::wstring name, speech;
-    shown += SplitSpeaker(m.text, name, speech) ? speech : m.text;
-  }
+  AppendMessageText(block.messages, shown);
   return shown;
 }
 

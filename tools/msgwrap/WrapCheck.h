@@ -17,8 +17,9 @@
 namespace msgwrap {
 
 // The glyphs the player shows for `block`: the speech of every message
-// chunk in order, speaker names removed, joined without separator. The
-// speaker pattern must be compiled (CompileSpeakerPattern) first.
+// chunk in order, speaker names removed, joined without separator, by the
+// player's own join (AppendMessageText). The speaker pattern must be
+// compiled (CompileSpeakerPattern) first.
 std::wstring ShownText(const ScriptBlock& block);
 
 struct BrokenWord {

@@ -199,7 +199,7 @@ TEST_P(SpeakerSplit, NameGoesToTheNameBoxAndSpeechToTheGlyphs) {
     EXPECT_EQ(title->nameBox.quad->corners[3][1], info.imageHeight);
   }
   ASSERT_EQ(Current().flowFonts.size(), 1u);
-  EXPECT_EQ(Current().flowFonts[0]->glyphs.size(), std::wstring(c.text).size());
+  EXPECT_EQ(Current().flowFonts[0]->glyphs().size(), std::wstring(c.text).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,15 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BuildFixture, OneGlyphTexturePerDistinctCharacterAndOneGlyphPerCharacter) {
   ASSERT_TRUE(Start(StartHeader() + "\tmsg abcab\n}\n" + Header() + "\tmsg ba\n}\n"));
   const CFlowFont& text = *Current().flowFonts[0];
-  ASSERT_EQ(text.glyphs.size(), 5u);
+  ASSERT_EQ(text.glyphs().size(), 5u);
   const wchar_t* keys[] = {L"a", L"b", L"c", L"a", L"b"};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(text.glyphs[i]->quad->textureName, keys[i]);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(text.glyphs()[i]->quad->textureName, keys[i]);
   for (const wchar_t* k : {L"a", L"b", L"c"}) EXPECT_TRUE(HasTextTexture(k));
   // A character shown before costs no new texture.
   auto a = GetGame().textTextures.at(L"a");
   Go(1);
   EXPECT_EQ(GetGame().textTextures.at(L"a"), a);
-  EXPECT_EQ(Current().flowFonts[0]->glyphs.size(), 2u);
+  EXPECT_EQ(Current().flowFonts[0]->glyphs().size(), 2u);
 }
 
 struct FadeCase {
@@ -255,8 +255,8 @@ TEST_P(TextFade, GlyphsFadeFromTheComplementUnlessNoFadeMode) {
   float f[4], t[4];
   channels(from, f);
   channels(to, t);
-  ASSERT_EQ(text.colour.size(), 3u);
-  for (const Tween& tw : text.colour) {
+  ASSERT_EQ(text.colour().size(), 3u);
+  for (const Tween& tw : text.colour()) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_FLOAT_EQ(tw.from[k], f[k]);
       EXPECT_FLOAT_EQ(tw.to[k], t[k]);
@@ -265,17 +265,17 @@ TEST_P(TextFade, GlyphsFadeFromTheComplementUnlessNoFadeMode) {
     EXPECT_TRUE(tw.running);
   }
   // The reveal runs at the text delay from the first glyph on.
-  EXPECT_EQ(text.revealDelay, 30u);
-  EXPECT_EQ(text.shown[0], 1);
-  EXPECT_EQ(text.shown[1], 0);
+  EXPECT_EQ(text.revealDelay(), 30u);
+  EXPECT_EQ(text.shown()[0], 1);
+  EXPECT_EQ(text.shown()[1], 0);
   // Laid out from the text offset.
-  EXPECT_EQ(text.glyphs[0]->quad->position[0], TextOffsetX);
-  EXPECT_EQ(text.glyphs[0]->quad->position[1], TextOffsetY);
+  EXPECT_EQ(text.glyphs()[0]->quad->position[0], TextOffsetX);
+  EXPECT_EQ(text.glyphs()[0]->quad->position[1], TextOffsetY);
   // The first glyph's colour at its first step: the end colour at once in
   // no-fade mode, the start colour otherwise.
   text.Update();
   const float* shown = GetParam().noFade ? t : f;
-  EXPECT_EQ(Diffuse(*text.glyphs[0]->quad), ColorArgb(shown[0], shown[1], shown[2], shown[3]));
+  EXPECT_EQ(Diffuse(*text.glyphs()[0]->quad), ColorArgb(shown[0], shown[1], shown[2], shown[3]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TextFade,

@@ -27,7 +27,7 @@ class LayoutTest : public DrawFixture {
     EXPECT_FLOAT_EQ(c[0], x + q.corners[0][0]) << what;
     EXPECT_FLOAT_EQ(c[1], y + q.corners[0][1]) << what;
   }
-  CFont& Glyph(std::size_t i) { return *title->Current().flowFonts.at(0)->glyphs.at(i); }
+  CFont& Glyph(std::size_t i) { return *title->Current().flowFonts.at(0)->glyphs().at(i); }
 };
 
 // Demo configuration: FontHeight 28, CharsPerLine 24, TextOffset (40, 48),
@@ -207,19 +207,19 @@ TEST_F(LayoutTest, PanelDisplaySettingsReachTheSceneQuadsOnly) {
   expectPanel(*caption->quad, "save caption");
   EXPECT_EQ(caption->quad->diffuse[0], TextColor);
   const CFlowFont& font = *b.flowFonts.at(0);
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    const CQuad& q = *font.glyphs[i]->quad;
+  for (std::size_t i = 0; i < font.glyphs().size(); ++i) {
+    const CQuad& q = *font.glyphs()[i]->quad;
     SCOPED_TRACE("glyph " + std::to_string(i));
     EXPECT_EQ(q.postEffect, 2);
     EXPECT_EQ(q.contrast, 1.25f);
     EXPECT_EQ(q.saturation, 0.75f);
     EXPECT_EQ(q.specular[1], 0x00102030u);
     EXPECT_TRUE(q.display == panel.display);
-    if (font.shown[i]) {
+    if (font.shown()[i]) {
       EXPECT_EQ(q.drawState.pixelShaderName, L"QUAD_MONO");
     }
   }
-  ASSERT_TRUE(font.shown[0]);
+  ASSERT_TRUE(font.shown()[0]);
 
   const BacklogView& view = title->backlog.view;
   for (const CQuad* q : {&view.backlogTrack, &view.backlogUp, &view.backlogDown, &view.backlogThumb,
@@ -266,11 +266,10 @@ TEST_F(LayoutTest, EveryChangeReachesEveryGlyphOfAStillText) {
   }
   ASSERT_TRUE(CTitle::TextFinished(font));
   ASSERT_TRUE(font.AllShown());
-  ASSERT_GT(font.glyphs.size(), 60u);
+  ASSERT_GT(font.glyphs().size(), 60u);
   // Where each glyph stands from the first one, whatever the offset.
   std::vector<std::pair<float, float>> from;
-  for (const CFont* g : font.glyphs)
-    from.emplace_back(g->quad->position[0] - 40.0f, g->quad->position[1] - 48.0f);
+  for (const CFont* g : font.glyphs()) from.emplace_back(g->quad->position[0] - 40.0f, g->quad->position[1] - 48.0f);
 
   OptionsPanel& panel = title->optionsPanel;
   // The text colour until the pulse runs, then the pulse's, which the name
@@ -286,8 +285,8 @@ TEST_F(LayoutTest, EveryChangeReachesEveryGlyphOfAStillText) {
     const D3DCOLOR colour = ColorArgb(channels[0], channels[1], channels[2], channels[3]);
     const FloatPoint off = title->messageWindow.windowOffsetLive;
     int wrong = 0;
-    for (std::size_t i = 0; i < font.glyphs.size() && wrong < 3; ++i) {
-      const CQuad& q = *font.glyphs[i]->quad;
+    for (std::size_t i = 0; i < font.glyphs().size() && wrong < 3; ++i) {
+      const CQuad& q = *font.glyphs()[i]->quad;
       // What the quad's update makes of its fields now.
       CQuad fresh = q;
       fresh.Update();
@@ -382,18 +381,18 @@ TEST_F(LayoutTest, EveryChangeReachesEveryGlyphOfAStillText) {
   title->Update();
   frame();
   std::vector<std::pair<float, float>> placed;
-  for (const CFont* g : font.glyphs)
+  for (const CFont* g : font.glyphs())
     placed.emplace_back(g->quad->drawState.corners[0][0], g->quad->drawState.corners[0][1]);
   title->Current().flowFonts.at(0)->Invalidate();
   frame();
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    const CQuad& q = *font.glyphs[i]->quad;
+  for (std::size_t i = 0; i < font.glyphs().size(); ++i) {
+    const CQuad& q = *font.glyphs()[i]->quad;
     EXPECT_EQ(placed[i], std::make_pair(q.drawState.corners[0][0], q.drawState.corners[0][1])) << "glyph " << i;
     from[i] = {q.position[0] - 40.0f, q.position[1] - 48.0f};
   }
   expectEveryGlyph("textures rebuilt");
   std::vector<std::string> glyphNames, drawn;
-  for (const CFont* g : font.glyphs) glyphNames.push_back(plat::WideToUtf8(g->quad->textureName));
+  for (const CFont* g : font.glyphs()) glyphNames.push_back(plat::WideToUtf8(g->quad->textureName));
   for (const std::string& n : Names(DrawTraced())) {
     if (std::find(glyphNames.begin(), glyphNames.end(), n) != glyphNames.end()) drawn.push_back(n);
   }

@@ -24,7 +24,7 @@ class ExitFixture : public titletest::TitleFixture {
   // reached its end colour).
   bool TextStillAppearing() {
     for (const auto& f : B().flowFonts) {
-      if (f && !f->fadeDone.empty() && f->fadeDone.back() == 0) return true;
+      if (f && !f->fadeDone().empty() && f->fadeDone().back() == 0) return true;
     }
     return false;
   }

@@ -27,10 +27,10 @@ TEST_F(Exit, TextIsCompletedFirstThenTheAnimationRunsToItsEnd) {
   EXPECT_FALSE(title->exitAnim.exitAnimation);
   EXPECT_FALSE(TextStillAppearing());
   const CFlowFont& font = *B().flowFonts.at(0);
-  ASSERT_FALSE(font.glyphs.empty());
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    EXPECT_NE(font.shown[i], 0) << i;
-    EXPECT_EQ(font.glyphs[i]->quad->diffuse[0], 0xFF00FF00u) << i;
+  ASSERT_FALSE(font.glyphs().empty());
+  for (std::size_t i = 0; i < font.glyphs().size(); ++i) {
+    EXPECT_NE(font.shown()[i], 0) << i;
+    EXPECT_EQ(font.glyphs()[i]->quad->diffuse[0], 0xFF00FF00u) << i;
   }
   EXPECT_FALSE(B().images[0].fade.running);
 

@@ -22,7 +22,7 @@ class Pulse : public ExitFixture {
   // The colour every glyph of the text is set to, as ARGB bytes.
   D3DCOLOR TextColour() {
     const CFlowFont& f = *B().flowFonts.at(0);
-    const Tween& t = f.colour.at(0);
+    const Tween& t = f.colour().at(0);
     auto byte = [](float v) { return static_cast<D3DCOLOR>(std::lround(v * 255.0f)); };
     return byte(t.to[0]) << 24 | byte(t.to[1]) << 16 | byte(t.to[2]) << 8 | byte(t.to[3]);
   }

@@ -126,6 +126,38 @@ TEST_F(FrameTest, SpaceHidesTheWindowAndTheSamePressDoesNotShowItAgain) {
   }
 }
 
+// The press that hides the window covers the story at once: the wheel
+// turned away from the user or Page Up in the same frame does not open the
+// backlog; the wheel zooms the view the press opened.
+TEST_F(FrameTest, APressThatHidesTheWindowKeepsTheSameFramesBacklogKeysOff) {
+  struct Case {
+    const char* name;
+    int hide;
+    bool wheel;  // else Page Up
+  };
+  const Case cases[] = {{"Space and the wheel", VK_SPACE, true},
+                        {"Space and Page Up", VK_SPACE, false},
+                        {"the right button and the wheel", VK_RBUTTON, true},
+                        {"the right button and Page Up", VK_RBUTTON, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 20 420 window.png", "msg Hello"})));
+    Down(c.hide);
+    if (c.wheel) {
+      MouseWheelDelta = 120;
+    } else {
+      Down(VK_PRIOR);
+    }
+    Step();
+    EXPECT_TRUE(title->messageWindow.windowHidden);
+    EXPECT_FALSE(title->backlog.view.backlogOpen);
+    EXPECT_FLOAT_EQ(title->messageWindow.zoom, c.wheel ? 1.25f : 1.0f);
+    EXPECT_EQ(MouseWheelDelta, 0);
+    Up(c.hide);
+    Up(VK_PRIOR);
+  }
+}
+
 TEST_F(FrameTest, SpaceDoesNothingInABlockWithoutText) {
   ASSERT_TRUE(Start(Block(Header("-2", 0, "start"), {"img 0 0 bg01.png"})));
   Tap(VK_SPACE);

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FlowFont.h"
+#include "FlowFontTestAccess.h"
 #include "Font.h"
 #include "TextTestSupport.h"
 #include "Timer.h"
@@ -17,6 +20,70 @@
 namespace {
 
 using texttest::DeviceFixture;
+
+// Outside the font (and its test access) the glyph state reads but does not
+// write: not as a member (under its own name or the one it is stored
+// under), not through what an accessor hands out, not entry by entry. Each
+// detector looks for any of those writes.
+// clang-format off
+template <class F>
+concept WritesGlyphs = requires(F& f) { f.glyphs = {}; } ||
+                       requires(F& f) { f.glyphs_ = {}; } ||
+                       requires(F& f) { f.glyphs() = {}; } ||
+                       requires(F& f) { f.glyphs()[0] = nullptr; };
+template <class F>
+concept WritesRevealStart = requires(F& f) { f.revealStart = {}; } ||
+                            requires(F& f) { f.revealStart_ = {}; } ||
+                            requires(F& f) { f.revealStart() = {}; } ||
+                            requires(F& f) { f.revealStart()[0] = 0u; };
+template <class F>
+concept WritesShown = requires(F& f) { f.shown = {}; } ||
+                      requires(F& f) { f.shown_ = {}; } ||
+                      requires(F& f) { f.shown() = {}; } ||
+                      requires(F& f) { f.shown()[0] = 0; };
+template <class F>
+concept WritesColour = requires(F& f) { f.colour = {}; } ||
+                       requires(F& f) { f.colour_ = {}; } ||
+                       requires(F& f) { f.colour() = {}; } ||
+                       requires(F& f) { f.colour()[0] = Tween{}; } ||
+                       requires(F& f) { f.colour()[0].to[0] = 0.0f; };
+template <class F>
+concept WritesFadeDone = requires(F& f) { f.fadeDone = {}; } ||
+                         requires(F& f) { f.fadeDone_ = {}; } ||
+                         requires(F& f) { f.fadeDone() = {}; } ||
+                         requires(F& f) { f.fadeDone()[0] = 0; };
+template <class F>
+concept WritesRevealDelay = requires(F& f) { f.revealDelay = 0u; } ||
+                            requires(F& f) { f.revealDelay_ = 0u; } ||
+                            requires(F& f) { f.revealDelay() = 0u; };
+// clang-format on
+
+static_assert(!WritesGlyphs<CFlowFont> && !WritesRevealStart<CFlowFont> && !WritesShown<CFlowFont> &&
+              !WritesColour<CFlowFont> && !WritesFadeDone<CFlowFont> && !WritesRevealDelay<CFlowFont>);
+// The detectors do see the writes they look for: public members, and
+// accessors that hand out what they read.
+struct PublicState {
+  std::vector<CFont*> glyphs;
+  std::vector<std::uint32_t> revealStart;
+  std::vector<std::int32_t> shown;
+  std::vector<Tween> colour;
+  std::vector<std::int32_t> fadeDone;
+  std::uint32_t revealDelay = 0;
+};
+static_assert(WritesGlyphs<PublicState> && WritesRevealStart<PublicState> && WritesShown<PublicState> &&
+              WritesColour<PublicState> && WritesFadeDone<PublicState> && WritesRevealDelay<PublicState>);
+struct WritableAccessors {
+  PublicState s;
+  std::vector<CFont*>& glyphs() { return s.glyphs; }
+  std::vector<std::uint32_t>& revealStart() { return s.revealStart; }
+  std::vector<std::int32_t>& shown() { return s.shown; }
+  std::vector<Tween>& colour() { return s.colour; }
+  std::vector<std::int32_t>& fadeDone() { return s.fadeDone; }
+  std::uint32_t& revealDelay() { return s.revealDelay; }
+};
+static_assert(WritesGlyphs<WritableAccessors> && WritesRevealStart<WritableAccessors> &&
+              WritesShown<WritableAccessors> && WritesColour<WritableAccessors> && WritesFadeDone<WritableAccessors> &&
+              WritesRevealDelay<WritableAccessors>);
 
 class FlowFontTest : public ::testing::Test {
  protected:
@@ -40,7 +107,7 @@ class FlowFontTest : public ::testing::Test {
     ASSERT_TRUE(flow.Create(names.data(), n));
   }
   std::pair<float, float> At(std::size_t j) const {
-    return {flow.glyphs[j]->quad->position[0], flow.glyphs[j]->quad->position[1]};
+    return {flow.glyphs()[j]->quad->position[0], flow.glyphs()[j]->quad->position[1]};
   }
 
   DeviceFixture f;
@@ -49,12 +116,12 @@ class FlowFontTest : public ::testing::Test {
 
 TEST_F(FlowFontTest, FontSizeComesFromTheTextureInformation) {
   Make(2, {1});
-  EXPECT_EQ(flow.glyphs[0]->GetWidth(), 20.0f);
-  EXPECT_EQ(flow.glyphs[0]->GetHeight(), 30.0f);
-  EXPECT_EQ(flow.glyphs[0]->quad->corners[3][0], 20.0f);  // fitted to the image
-  EXPECT_EQ(flow.glyphs[1]->GetWidth(), 0.0f);
-  EXPECT_EQ(flow.glyphs[1]->GetHeight(), 0.0f);
-  EXPECT_EQ(flow.glyphs[1]->quad->corners[3][0], 0.0f);  // nothing visible
+  EXPECT_EQ(flow.glyphs()[0]->GetWidth(), 20.0f);
+  EXPECT_EQ(flow.glyphs()[0]->GetHeight(), 30.0f);
+  EXPECT_EQ(flow.glyphs()[0]->quad->corners[3][0], 20.0f);  // fitted to the image
+  EXPECT_EQ(flow.glyphs()[1]->GetWidth(), 0.0f);
+  EXPECT_EQ(flow.glyphs()[1]->GetHeight(), 0.0f);
+  EXPECT_EQ(flow.glyphs()[1]->quad->corners[3][0], 0.0f);  // nothing visible
   CFont empty;
   EXPECT_EQ(empty.GetWidth(), 0.0f);
 }
@@ -89,12 +156,12 @@ TEST_F(FlowFontTest, NoGlyphsIsHarmless) {
   Make(0);
   flow.StartFade(0xFFFFFFFF, 0xFFFFFFFF, 0);
   flow.StartReveal(50);
-  ASSERT_EQ(flow.shown, std::vector<std::int32_t>{1});
+  ASSERT_EQ(flow.shown(), std::vector<std::int32_t>{1});
   flow.Layout(0, 0, 4);
   plat::AdvanceTestTime(500);
   flow.Update();
   flow.Draw();
-  EXPECT_EQ(flow.shown, std::vector<std::int32_t>{1});
+  EXPECT_EQ(flow.shown(), std::vector<std::int32_t>{1});
   EXPECT_TRUE(flow.AllShown());
 }
 
@@ -102,10 +169,12 @@ TEST_F(FlowFontTest, NoGlyphsIsHarmless) {
 // text is still laid out, revealed and drawn around them.
 TEST_F(FlowFontTest, GlyphsACutShortCreateDidNotMakeAreSkipped) {
   Make(4);
-  for (std::size_t j : {1, 3}) {
-    delete flow.glyphs[j];
-    flow.glyphs[j] = nullptr;
-  }
+  CFlowFontTestAccess::EditState(flow, [](auto& s) {
+    for (std::size_t j : {1, 3}) {
+      delete s.glyphs[j];
+      s.glyphs[j] = nullptr;
+    }
+  });
   flow.StartReveal(0);
   flow.StartFade(0xFF000000, 0xFFFFFFFF, 0);
   flow.Layout(100, 400, 0);
@@ -116,7 +185,7 @@ TEST_F(FlowFontTest, GlyphsACutShortCreateDidNotMakeAreSkipped) {
   flow.Draw();
   f.device->device->EndScene();
   EXPECT_TRUE(flow.AllShown());
-  EXPECT_EQ(flow.glyphs[2]->quad->diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(flow.glyphs()[2]->quad->diffuse[0], 0xFFFFFFFFu);
 }
 
 // Glyph k appears at the first frame at least one delay after the frame
@@ -137,7 +206,7 @@ TEST_F(FlowFontTest, RevealFollowsTheDelayAtFrameBoundaries) {
       plat::SetTestTime(t);
       flow.Update();
       for (std::size_t i = 0; i < 6; ++i) {
-        if (flow.shown[i] && !firstSeen[i]) firstSeen[i] = t;
+        if (flow.shown()[i] && !firstSeen[i]) firstSeen[i] = t;
       }
     }
     for (std::size_t k = 1; k < 6; ++k) EXPECT_EQ(firstSeen[k], 1000 + k * c.step) << "entry " << k;
@@ -150,8 +219,8 @@ TEST_F(FlowFontTest, DelayZeroShowsEverythingInOneUpdate) {
   flow.StartFade(0xFF00FF00, 0xFF00FF00, 0);
   flow.StartReveal(0);
   flow.Update();
-  EXPECT_EQ(flow.shown, (std::vector<std::int32_t>{1, 1, 1, 1, 1}));
-  for (CFont* g : flow.glyphs) EXPECT_EQ(g->quad->diffuse[0], 0xFF00FF00u);
+  EXPECT_EQ(flow.shown(), (std::vector<std::int32_t>{1, 1, 1, 1, 1}));
+  for (CFont* g : flow.glyphs()) EXPECT_EQ(g->quad->diffuse[0], 0xFF00FF00u);
 }
 
 // Each glyph fades in over the whole duration from its own reveal; glyphs
@@ -160,27 +229,27 @@ TEST_F(FlowFontTest, FadeStartsWhenEachGlyphAppears) {
   Make(2);
   flow.StartFade(0x00FFFFFF, 0xFFFFFFFF, 100);
   flow.StartReveal(50);
-  for (CFont* g : flow.glyphs) g->quad->diffuse[0] = 0x12345678;
+  for (CFont* g : flow.glyphs()) g->quad->diffuse[0] = 0x12345678;
   flow.Update();  // t 1000: glyph 0 at its from colour
-  EXPECT_EQ(flow.glyphs[0]->quad->diffuse[0] >> 24, 0u);
-  EXPECT_EQ(flow.glyphs[1]->quad->diffuse[0], 0x12345678u);
+  EXPECT_EQ(flow.glyphs()[0]->quad->diffuse[0] >> 24, 0u);
+  EXPECT_EQ(flow.glyphs()[1]->quad->diffuse[0], 0x12345678u);
   plat::SetTestTime(1050);
   flow.Update();  // glyph 0 half-way, glyph 1 just shown
-  EXPECT_EQ(flow.glyphs[0]->quad->diffuse[0] >> 24, 127u);
-  EXPECT_EQ(flow.glyphs[1]->quad->diffuse[0] >> 24, 0u);
-  EXPECT_EQ(flow.fadeDone, (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(flow.glyphs()[0]->quad->diffuse[0] >> 24, 127u);
+  EXPECT_EQ(flow.glyphs()[1]->quad->diffuse[0] >> 24, 0u);
+  EXPECT_EQ(flow.fadeDone(), (std::vector<std::int32_t>{0, 0}));
   plat::SetTestTime(1150);
   flow.Update();
-  EXPECT_EQ(flow.glyphs[0]->quad->diffuse[0], 0xFFFFFFFFu);
-  EXPECT_EQ(flow.glyphs[1]->quad->diffuse[0], 0xFFFFFFFFu);
-  EXPECT_EQ(flow.fadeDone, (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(flow.glyphs()[0]->quad->diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(flow.glyphs()[1]->quad->diffuse[0], 0xFFFFFFFFu);
+  EXPECT_EQ(flow.fadeDone(), (std::vector<std::int32_t>{1, 1}));
 
   // Completing the text: everything at the final colour at once.
   flow.StartFade(0x00FFFFFF, 0xFFFFFFFF, 100);
   flow.StartReveal(0);
   flow.SetColour(0xFF102030);
   flow.Update();
-  for (CFont* g : flow.glyphs) EXPECT_EQ(g->quad->diffuse[3], 0xFF102030u);
+  for (CFont* g : flow.glyphs()) EXPECT_EQ(g->quad->diffuse[3], 0xFF102030u);
 }
 
 TEST_F(FlowFontTest, EffectParamsReachEveryGlyph) {
@@ -188,8 +257,8 @@ TEST_F(FlowFontTest, EffectParamsReachEveryGlyph) {
   DisplayParams p;
   p.c28[0] = 0.25f;
   p.texture1 = L"mask";
-  flow.SetEffectParams(p, flow.glyphs);
-  for (CFont* g : flow.glyphs) EXPECT_TRUE(g->quad->display == p);
+  flow.SetEffectParams(p, flow.glyphs());
+  for (CFont* g : flow.glyphs()) EXPECT_TRUE(g->quad->display == p);
 }
 
 // A text that skips the glyphs a frame would not change must end every
@@ -247,16 +316,16 @@ class FlowFontSkipTest : public FlowFontTest {
   }
   void ExpectSame(const char* frame) {
     SCOPED_TRACE(frame);
-    ASSERT_EQ(flow.glyphs.size(), walking.glyphs.size());
-    EXPECT_EQ(flow.shown, walking.shown);
-    EXPECT_EQ(flow.revealStart, walking.revealStart);
-    EXPECT_EQ(flow.fadeDone, walking.fadeDone);
+    ASSERT_EQ(flow.glyphs().size(), walking.glyphs().size());
+    EXPECT_EQ(flow.shown(), walking.shown());
+    EXPECT_EQ(flow.revealStart(), walking.revealStart());
+    EXPECT_EQ(flow.fadeDone(), walking.fadeDone());
     int differing = 0;
-    for (std::size_t i = 0; i < flow.glyphs.size() && differing < 3; ++i) {
-      const CQuad& a = *flow.glyphs[i]->quad;
-      const CQuad& b = *walking.glyphs[i]->quad;
-      const Tween& ta = flow.colour[i];
-      const Tween& tb = walking.colour[i];
+    for (std::size_t i = 0; i < flow.glyphs().size() && differing < 3; ++i) {
+      const CQuad& a = *flow.glyphs()[i]->quad;
+      const CQuad& b = *walking.glyphs()[i]->quad;
+      const Tween& ta = flow.colour()[i];
+      const Tween& tb = walking.colour()[i];
       // `running` of a 0 ms tween tells nothing: it answers its end either way.
       const bool same =
           std::memcmp(a.position, b.position, sizeof(a.position)) == 0 &&
@@ -379,7 +448,7 @@ TEST_F(FlowFontSkipTest, EveryChangedInputReachesEveryGlyphOnTheNextFrame) {
        [&] {
          DisplayParams other;
          other.c28[1] = 0.9f;
-         Both([&other](CFlowFont& t) { t.SetEffectParams(other, t.glyphs); });
+         Both([&other](CFlowFont& t) { t.SetEffectParams(other, t.glyphs()); });
        }},
   };
   for (const Step& s : steps) {
@@ -396,6 +465,61 @@ TEST_F(FlowFontSkipTest, EveryChangedInputReachesEveryGlyphOnTheNextFrame) {
   Frames("new block");
   d.presentParams.BackBufferWidth = width;
   d.presentParams.BackBufferHeight = height;
+}
+
+// A write through the test access reaches the next frame as it does on the
+// twin that walks every glyph, also when the edit throws after its write.
+TEST_F(FlowFontSkipTest, AWriteThroughTheTestAccessReachesTheNextFrame) {
+  using State = CFlowFontTestAccess::State;
+  struct Edit {
+    const char* name;
+    std::function<void(State&)> write;
+    bool throws;
+  };
+  const Edit edits[] = {
+      {"a shown glyph hidden again", [](State& s) { s.shown[5] = 0; }, false},
+      {"the end mark taken off", [](State& s) { s.shown.back() = 0; }, false},
+      {"glyphs from 10 on hidden again behind a long delay",
+       [](State& s) {
+         s.revealDelay = 100000;
+         for (std::size_t i = 10; i < s.shown.size(); ++i) {
+           s.shown[i] = 0;
+           s.revealStart[i] = 0;
+         }
+       },
+       false},
+      {"the long delay gone", [](State& s) { s.revealDelay = 0; }, false},
+      {"a glyph's tween to another colour",
+       [](State& s) {
+         const float from[4] = {1.0f, 0.1f, 0.2f, 0.3f}, to[4] = {1.0f, 0.4f, 0.5f, 0.6f};
+         s.colour[3].Start(0, from, to);
+       },
+       false},
+      {"the last fade marked unfinished", [](State& s) { s.fadeDone.back() = 0; }, false},
+      {"two glyphs swapped", [](State& s) { std::swap(s.glyphs[2], s.glyphs[9]); }, false},
+      {"a glyph hidden by an edit that then throws",
+       [](State& s) {
+         s.shown[12] = 0;
+         throw std::runtime_error("edit");
+       },
+       true},
+  };
+  MakeBoth(20);
+  Both([](CFlowFont& t) {
+    t.StartFade(0xFF204060u, 0xFF204060u, 0);
+    t.StartReveal(0);
+  });
+  Frames("all shown");
+  for (const Edit& e : edits) {
+    Both([&e](CFlowFont& t) {
+      if (e.throws) {
+        EXPECT_THROW(CFlowFontTestAccess::EditState(t, e.write), std::runtime_error) << e.name;
+      } else {
+        CFlowFontTestAccess::EditState(t, e.write);
+      }
+    });
+    Frames(e.name);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "D3D9Test.h"
 #include "EffectsFixture.h"
 #include "FlowFont.h"
+#include "FlowFontTestAccess.h"
 #include "Quad.h"
 
 namespace {
@@ -99,14 +100,14 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
   std::vector<D3DCOLOR> Reference() {
     plat::d3d9::TraceDraws(true);
     std::vector<D3DCOLOR> px = Frame();
-    EXPECT_EQ(plat::d3d9::TakeDrawTrace().size(), Quads() + flow.glyphs.size() - Hidden());
+    EXPECT_EQ(plat::d3d9::TakeDrawTrace().size(), Quads() + flow.glyphs().size() - Hidden());
     plat::d3d9::TraceDraws(false);
     return px;
   }
   std::size_t Quads() const { return 1 + (drawOver ? 1 : 0) + (drawUnder ? 1 : 0); }
   std::size_t Hidden() const {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < flow.glyphs.size(); ++i) n += flow.shown[i] ? 0 : 1;
+    for (std::size_t i = 0; i < flow.glyphs().size(); ++i) n += flow.shown()[i] ? 0 : 1;
     return n;
   }
 
@@ -161,16 +162,10 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"the reveal started again", [&] { flow.StartReveal(100000); }, true},
       {"the text shown whole again", [&] { flow.StartReveal(0); }, true},
       {"a glyph hidden behind the members' back",
-       [&] {
-         flow.shown[7] = 0;
-         flow.Invalidate();
-       },
+       [&] { CFlowFontTestAccess::EditState(flow, [](auto& s) { s.shown[7] = 0; }); },
        true},
       {"the glyph shown again the same way",
-       [&] {
-         flow.shown[7] = 1;
-         flow.Invalidate();
-       },
+       [&] { CFlowFontTestAccess::EditState(flow, [](auto& s) { s.shown[7] = 1; }); },
        true},
       {"window moved", [&] { x += 3; }, true},
       {"added colour", [&] { addColour = 0x00402000u; }, true},
@@ -213,7 +208,7 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       // The quads alone were drawn: the glyphs were repeated.
       EXPECT_EQ(lastDraws, int(Quads()));
     } else {
-      EXPECT_EQ(lastDraws, int(Quads() + flow.glyphs.size() - Hidden()));
+      EXPECT_EQ(lastDraws, int(Quads() + flow.glyphs().size() - Hidden()));
     }
   }
 }
