@@ -28,6 +28,7 @@ struct ProgramBinding {
     BYTE usage;       // D3DDECLUSAGE_*
     BYTE usageIndex;
     int location;     // attribute location in the program
+    bool operator==(const Input&) const = default;
   };
   std::vector<Input> inputs;
   int vertexConstants = -1;  // uniform location of vec4[vertexConstantCount]
@@ -36,6 +37,7 @@ struct ProgramBinding {
   unsigned pixelConstantCount = 0;
   int samplers[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int clipFix = -1;  // uniform location of the vec4 `orvo_clip_fix`
+  bool operator==(const ProgramBinding&) const = default;
 };
 
 // Null (or a zero program) goes back to fixed-function drawing. The

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -155,6 +157,7 @@ class VertexShader final : public ComObject<IDirect3DVertexShader9> {
   ~VertexShader() override;
   ContextPtr ctx;
   plat::hlsl::ShaderBlob blob;
+  std::uint64_t serial = NextSerial();
 };
 
 class PixelShader final : public ComObject<IDirect3DPixelShader9> {
@@ -163,7 +166,86 @@ class PixelShader final : public ComObject<IDirect3DPixelShader9> {
   ~PixelShader() override;
   ContextPtr ctx;
   plat::hlsl::ShaderBlob blob;
+  std::uint64_t serial = NextSerial();
 };
+
+// A value compared bit for bit, for values holding floats: two states are
+// the same only when the draws would record the same bytes from them (-0
+// is not 0, a NaN is itself). For types without padding.
+template <class T>
+struct BitEqual : T {
+  static_assert(std::is_trivially_copyable_v<T>);
+  BitEqual& operator=(const T& value) {
+    static_cast<T&>(*this) = value;
+    return *this;
+  }
+  bool operator==(const BitEqual& other) const {
+    return std::memcmp(static_cast<const T*>(this), static_cast<const T*>(&other), sizeof(T)) == 0;
+  }
+};
+
+// The device's states that the draws read, but for the shader program
+// binding, in two parts: the objects bound and the values set. A repeated
+// run of draws (DrawRun.cpp) saves, compares and sets back each part whole,
+// so a state kept in them cannot be missed by it; one kept anywhere else
+// would be, which is why every state a draw reads goes in one of them.
+
+// The objects bound, each holding a reference.
+struct DrawBindings {
+  IDirect3DBaseTexture9* textures[kD3DSamplerCount] = {};
+  VertexDeclaration* declaration = nullptr;
+  Surface* renderTarget = nullptr;
+  Surface* depth = nullptr;
+  VertexShader* vertexShader = nullptr;
+  PixelShader* pixelShader = nullptr;
+
+  // f(slot of each of `all`) for every member, the same member of each
+  // together, always in this order.
+  template <class F, class... B>
+  static constexpr void Each(F&& f, B&... all) {
+    for (DWORD i = 0; i < kD3DSamplerCount; ++i) f(all.textures[i]...);
+    f(all.declaration...);
+    f(all.renderTarget...);
+    f(all.depth...);
+    f(all.vertexShader...);
+    f(all.pixelShader...);
+  }
+  static constexpr std::size_t Count() {
+    DrawBindings b;
+    std::size_t n = 0;
+    Each([&n](auto*) { ++n; }, b);
+    return n;
+  }
+};
+// A member left out of Each would be missed by whatever walks them all.
+static_assert(sizeof(DrawBindings) == DrawBindings::Count() * sizeof(void*),
+              "every member of DrawBindings is a pointer walked by DrawBindings::Each");
+
+// The values set by the state calls and by the shaders' program lookup.
+// The comparison is the defaulted one, so that it takes in any member
+// added; a member holding floats goes in a BitEqual.
+struct DrawStates {
+  static constexpr UINT kVertexConstants = 256;
+  static constexpr UINT kPixelConstants = 224;
+
+  DWORD fvf = 0;
+  BitEqual<D3DVIEWPORT9> viewport{};
+  BitEqual<std::array<DWORD, kD3DRenderStateCount>> renderStates{};
+  BitEqual<std::array<std::array<DWORD, kD3DSamplerStateCount>, kD3DSamplerCount>> samplerStates{};
+  BitEqual<std::array<std::array<DWORD, kD3DTextureStageStateCount>, kD3DTextureStageCount>> stageStates{};
+  BitEqual<std::array<float, kVertexConstants * 4>> vsConstants{};
+  BitEqual<std::array<float, kPixelConstants * 4>> psConstants{};
+  bool haveProgram = false;
+  // The shaders bound were changed since their program was last looked up,
+  // and whether the last lookup failed.
+  bool shadersDirty = false;
+  bool shaderLinkFailed = false;
+
+  bool operator==(const DrawStates&) const = default;
+};
+static_assert(sizeof(DrawStates::samplerStates) == sizeof(DWORD) * kD3DSamplerStateCount * kD3DSamplerCount &&
+                  sizeof(DrawStates::stageStates) == sizeof(DWORD) * kD3DTextureStageStateCount * kD3DTextureStageCount,
+              "the nested state arrays have no padding for BitEqual to compare");
 
 class Direct3D;
 
@@ -259,8 +341,8 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   bool IsEx() const { return ex_; }
   Direct3D* Parent() const { return parent_; }
 
-  static constexpr UINT kVertexConstants = 256;
-  static constexpr UINT kPixelConstants = 224;
+  static constexpr UINT kVertexConstants = DrawStates::kVertexConstants;
+  static constexpr UINT kPixelConstants = DrawStates::kPixelConstants;
 
  private:
   HRESULT DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool exReset);
@@ -361,18 +443,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // Runs of draws (BeginDrawRun): what a run found and left, to repeat it
   // the next frame without its draws.
   struct RunStates {
-    std::uint64_t textures[kD3DSamplerCount];  // serials, 0 for none
-    std::uint64_t declaration, target, depth;
-    VertexShader* vertexShader;
-    PixelShader* pixelShader;
-    std::uint32_t haveProgram, shadersDirty, shaderLinkFailed;
-    DWORD fvf;
-    D3DVIEWPORT9 viewport;
-    DWORD renderStates[kD3DRenderStateCount];
-    DWORD samplerStates[kD3DSamplerCount][kD3DSamplerStateCount];
-    DWORD stageStates[kD3DTextureStageCount][kD3DTextureStageStateCount];
-    float vsConstants[kVertexConstants * 4];
-    float psConstants[kPixelConstants * 4];
+    DrawStates states;
+    // The objects bound (alive while the epoch holds, as no object went),
+    // and the serial of each, which is what a run compares.
+    DrawBindings bound;
+    std::array<std::uint64_t, DrawBindings::Count()> serials;
   };
   struct RunPicture {
     ContentState* content;  // alive while no picture was released
@@ -388,7 +463,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     std::size_t start = 0, bytes = 0;
     std::unique_ptr<RunStates> before, after;
     ProgramBinding programBefore, programAfter;
-    IDirect3DBaseTexture9* texturesAfter[kD3DSamplerCount] = {};
     std::vector<RunPicture> pictures;
     bool toBackBuffer = false;
     RecordedHistory last;  // offsets from `start`
@@ -397,6 +471,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     bool inPlace = false;
   };
   void SnapshotRunStates(RunStates& out) const;
+  // The device's states, but for the program binding, are the ones `before`
+  // holds.
+  bool RunFindsItsStates(const RunStates& before) const;
   void RunTouch(ContentState& content, bool whole, bool writes);
   bool ReplayDrawRun(DrawRun& run);
   std::vector<DrawRun> runs_;
@@ -421,18 +498,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
 
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
-  Surface* renderTarget_ = nullptr;
-  Surface* depth_ = nullptr;
-  IDirect3DBaseTexture9* textures_[kD3DSamplerCount] = {};
-  VertexDeclaration* declaration_ = nullptr;
-  DWORD fvf_ = 0;
-  D3DVIEWPORT9 viewport_{};
-  DWORD renderStates_[kD3DRenderStateCount] = {};
-  DWORD samplerStates_[kD3DSamplerCount][kD3DSamplerStateCount] = {};
-  DWORD stageStates_[kD3DTextureStageCount][kD3DTextureStageStateCount] = {};
-  float vsConstants_[kVertexConstants * 4] = {};
-  float psConstants_[kPixelConstants * 4] = {};
-  bool haveProgram_ = false;
+  // The draws' states but for the program binding (see DrawBindings).
+  DrawBindings bound_;
+  DrawStates states_;
   ProgramBinding program_;
   std::uint64_t programVersion_ = 1;  // changes with every binding
   // What the scratch attributes were resolved for: a vertex format, or a
@@ -446,10 +514,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
     UINT stride = 0;
     unsigned stages = 0;  // sampler stages the program reads
   } resolvedAttribs_;
-  VertexShader* vertexShader_ = nullptr;
-  PixelShader* pixelShader_ = nullptr;
-  bool shadersDirty_ = false;
-  bool shaderLinkFailed_ = false;
   std::unique_ptr<plat::hlsl::ProgramCache> programs_;
 
   // GL objects.

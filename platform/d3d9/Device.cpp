@@ -24,10 +24,10 @@ Device::~Device() {
   carriedOut_ = 0;
   if (ctx_) {
     ctx_->MakeCurrent();
-    SetRef(renderTarget_, nullptr);
-    SetRef(depth_, nullptr);
-    for (auto& t : textures_) SetRef(t, nullptr);
-    SetRef(declaration_, nullptr);
+    SetRef(bound_.renderTarget, nullptr);
+    SetRef(bound_.depth, nullptr);
+    for (auto& t : bound_.textures) SetRef(t, nullptr);
+    SetRef(bound_.declaration, nullptr);
     ReleaseShaders();
     SetRef(backBuffer_, nullptr);
     SetRef(autoDepth_, nullptr);
@@ -115,8 +115,8 @@ HRESULT Device::MakeSwapChain(D3DPRESENT_PARAMETERS& pp) {
                      D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
     ds->renderbuffer = rb;
   }
-  if (renderTarget_ == backBuffer_) SetRef(renderTarget_, nullptr);
-  if (depth_ == autoDepth_) SetRef(depth_, nullptr);
+  if (bound_.renderTarget == backBuffer_) SetRef(bound_.renderTarget, nullptr);
+  if (bound_.depth == autoDepth_) SetRef(bound_.depth, nullptr);
   if (backBuffer_) backBuffer_->Release();
   if (autoDepth_) autoDepth_->Release();
   backBuffer_ = bb;
@@ -127,8 +127,8 @@ HRESULT Device::MakeSwapChain(D3DPRESENT_PARAMETERS& pp) {
 }
 
 void Device::DefaultStates() {
-  std::fill(std::begin(renderStates_), std::end(renderStates_), 0);
-  DWORD* rs = renderStates_;
+  states_.renderStates.fill(0);
+  DWORD* rs = states_.renderStates.data();
   rs[D3DRS_ZENABLE] = autoDepth_ ? D3DZB_TRUE : D3DZB_FALSE;
   rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
   rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -147,16 +147,16 @@ void Device::DefaultStates() {
   rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
   rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
   rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-  for (auto& s : samplerStates_) {
-    std::fill(std::begin(s), std::end(s), 0);
+  for (auto& s : states_.samplerStates) {
+    s.fill(0);
     s[D3DSAMP_ADDRESSU] = s[D3DSAMP_ADDRESSV] = s[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
     s[D3DSAMP_MAGFILTER] = s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
     s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
     s[D3DSAMP_MAXANISOTROPY] = 1;
   }
   for (DWORD i = 0; i < kD3DTextureStageCount; ++i) {
-    DWORD* t = stageStates_[i];
-    std::fill(t, t + kD3DTextureStageStateCount, 0);
+    states_.stageStates[i].fill(0);
+    DWORD* t = states_.stageStates[i].data();
     t[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
     t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
     t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
@@ -167,27 +167,27 @@ void Device::DefaultStates() {
     t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
     t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
   }
-  for (auto& t : textures_) SetRef(t, nullptr);
-  SetRef(declaration_, nullptr);
-  fvf_ = 0;
-  std::fill(std::begin(vsConstants_), std::end(vsConstants_), 0.0f);
-  std::fill(std::begin(psConstants_), std::end(psConstants_), 0.0f);
-  haveProgram_ = false;
+  for (auto& t : bound_.textures) SetRef(t, nullptr);
+  SetRef(bound_.declaration, nullptr);
+  states_.fvf = 0;
+  states_.vsConstants.fill(0.0f);
+  states_.psConstants.fill(0.0f);
+  states_.haveProgram = false;
   program_ = ProgramBinding{};
   ++programVersion_;
   // The linked programs stay: the shader objects outlive a reset.
-  SetRef(vertexShader_, nullptr);
-  SetRef(pixelShader_, nullptr);
-  shadersDirty_ = false;
-  shaderLinkFailed_ = false;
+  SetRef(bound_.vertexShader, nullptr);
+  SetRef(bound_.pixelShader, nullptr);
+  states_.shadersDirty = false;
+  states_.shaderLinkFailed = false;
 }
 
 void Device::BindRenderTarget(Surface* rt) {
-  SetRef(renderTarget_, rt);
-  if (rt) viewport_ = D3DVIEWPORT9{0, 0, rt->width, rt->height, 0.0f, 1.0f};
+  SetRef(bound_.renderTarget, rt);
+  if (rt) states_.viewport = D3DVIEWPORT9{0, 0, rt->width, rt->height, 0.0f, 1.0f};
 }
 
-void Device::BindDepth(Surface* ds) { SetRef(depth_, ds); }
+void Device::BindDepth(Surface* ds) { SetRef(bound_.depth, ds); }
 
 void Device::ForgetAttachment(std::uint64_t serial) {
   if (attachedColour_ == serial) attachedColour_ = 0;
@@ -197,12 +197,12 @@ void Device::ForgetAttachment(std::uint64_t serial) {
 RecordedTarget Device::CurrentTarget() const {
   RecordedTarget t;
   Zero(t);
-  t.colourSerial = renderTarget_->serial;
-  t.colourTexture = renderTarget_->ColourTexture();
-  if (depth_) {
-    t.depthSerial = depth_->serial;
-    t.depthBuffer = depth_->renderbuffer;
-    t.depthPoint = HasStencil(depth_->format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  t.colourSerial = bound_.renderTarget->serial;
+  t.colourTexture = bound_.renderTarget->ColourTexture();
+  if (bound_.depth) {
+    t.depthSerial = bound_.depth->serial;
+    t.depthBuffer = bound_.depth->renderbuffer;
+    t.depthPoint = HasStencil(bound_.depth->format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
   }
   return t;
 }
@@ -228,7 +228,7 @@ bool Device::AttachTarget(const RecordedTarget& t) {
 // The targets are attached when the work is recorded too, so that a target
 // the driver refuses fails the call that uses it.
 bool Device::PrepareTarget() {
-  if (!renderTarget_ || !ctx_->MakeCurrent()) return false;
+  if (!bound_.renderTarget || !ctx_->MakeCurrent()) return false;
   const RecordedTarget t = CurrentTarget();
   // Whatever binds another framebuffer binds the drawing one again after,
   // so targets attached already need no GL call (the caller's own GL work

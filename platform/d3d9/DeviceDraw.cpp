@@ -219,10 +219,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   if (!ResolveShaders()) return D3DERR_INVALIDCALL;
   RecordedDraw d;
   Zero(d);
-  HRESULT hr = haveProgram_ ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
+  HRESULT hr = states_.haveProgram ? ResolveProgram(stride, d) : ResolveFixedFunction(stride, d);
   if (FAILED(hr)) return hr;
   if (TracingDraws()) TraceDraw(vertices, stride);
-  if (renderTarget_ == backBuffer_) {
+  if (bound_.renderTarget == backBuffer_) {
     ++backBufferGeneration_;
     backBufferUniform_ = false;
     runToBackBuffer_ = true;
@@ -239,14 +239,15 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT firstVertex, U
   }
   d.attribCount = static_cast<std::uint32_t>(attribs_.size());
   d.samplerCount = static_cast<std::uint32_t>(samplerRecord_.size());
-  const DrawParts parts = {&d, attribs_.data(), samplerRecord_.data(), vsConstants_, psConstants_};
+  const DrawParts parts = {&d, attribs_.data(), samplerRecord_.data(), states_.vsConstants.data(),
+                           states_.psConstants.data()};
   const std::size_t before = record_.size();
   try {
     for (std::uint32_t i = 0; i < d.samplerCount; ++i) {
-      if (auto* t = static_cast<Texture*>(textures_[i])) Touch(t->content, t->serial, false, false);
+      if (auto* t = static_cast<Texture*>(bound_.textures[i])) Touch(t->content, t->serial, false, false);
     }
-    Touch(renderTarget_->Content(), renderTarget_->serial, false, true);
-    if (d.states.depthTest) Touch(depth_->Content(), depth_->serial, false, d.states.depthWrite != 0);
+    Touch(bound_.renderTarget->Content(), bound_.renderTarget->serial, false, true);
+    if (d.states.depthTest) Touch(bound_.depth->Content(), bound_.depth->serial, false, d.states.depthWrite != 0);
     RecordDrawCommand(parts, indices, vertices);
   } catch (const std::bad_alloc&) {
     // No room to record it: the draw is carried out at once, after what
@@ -417,14 +418,14 @@ void Device::RunDraw(const DrawParts& parts, const void* indexBytes, const void*
 
 void Device::TraceDraw(const void* vertices, UINT stride) {
   DrawRecord r;
-  r.textures[0] = textures_[0];
-  r.textures[1] = textures_[1];
-  r.toBackBuffer = renderTarget_ == backBuffer_;
-  r.targetTexture = renderTarget_ ? renderTarget_->container : nullptr;
+  r.textures[0] = bound_.textures[0];
+  r.textures[1] = bound_.textures[1];
+  r.toBackBuffer = bound_.renderTarget == backBuffer_;
+  r.targetTexture = bound_.renderTarget ? bound_.renderTarget->container : nullptr;
   const auto* bytes = static_cast<const std::uint8_t*>(vertices);
   if (stride >= 8) std::memcpy(r.firstVertex, bytes, 8);
   // Pre-transformed vertices carry their colour right after x, y, z, rhw.
-  if (!declaration_ && (fvf_ & D3DFVF_XYZRHW) && (fvf_ & D3DFVF_DIFFUSE) && stride >= 20)
+  if (!bound_.declaration && (states_.fvf & D3DFVF_XYZRHW) && (states_.fvf & D3DFVF_DIFFUSE) && stride >= 20)
     std::memcpy(&r.firstDiffuse, bytes + 16, 4);
   RecordDraw(r);
 }
@@ -432,13 +433,13 @@ void Device::TraceDraw(const void* vertices, UINT stride) {
 HRESULT Device::SetProgram(const ProgramBinding* binding) {
   ++programVersion_;
   if (!binding || binding->program == 0) {
-    haveProgram_ = false;
+    states_.haveProgram = false;
     program_ = ProgramBinding{};
     return D3D_OK;
   }
   if (!ctx_->MakeCurrent()) return D3DERR_INVALIDCALL;
   program_ = *binding;
-  haveProgram_ = true;
+  states_.haveProgram = true;
   uploadedProgram_ = 0;  // a new binding may reuse a deleted program's name
   auto& f = ctx_->f;
   f.UseProgram(program_.program);

@@ -63,16 +63,16 @@ HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool 
   if (FAILED(hr)) return hr;
   if (!exReset) {
     // As Direct3D insists, nobody else may still hold the swap chain.
-    ULONG bbHeld = 1 + (renderTarget_ == backBuffer_ ? 1 : 0);
-    ULONG dsHeld = 1 + (depth_ && depth_ == autoDepth_ ? 1 : 0);
+    ULONG bbHeld = 1 + (bound_.renderTarget == backBuffer_ ? 1 : 0);
+    ULONG dsHeld = 1 + (bound_.depth && bound_.depth == autoDepth_ ? 1 : 0);
     if ((backBuffer_ && backBuffer_->RefCount() > bbHeld) || (autoDepth_ && autoDepth_->RefCount() > dsHeld)) {
       return D3DERR_INVALIDCALL;
     }
   }
   if (!ctx_->MakeCurrent()) return D3DERR_DEVICELOST;
   if (!plat::SetWindowFullscreen(window_, !pp->Windowed)) return D3DERR_NOTAVAILABLE;
-  bool targetWasBackBuffer = renderTarget_ == backBuffer_;
-  bool depthWasAuto = depth_ == autoDepth_;
+  bool targetWasBackBuffer = bound_.renderTarget == backBuffer_;
+  bool depthWasAuto = bound_.depth == autoDepth_;
   hr = MakeSwapChain(*pp);
   if (FAILED(hr)) return hr;
   pp_ = *pp;
@@ -81,7 +81,7 @@ HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode, bool 
     BindRenderTarget(backBuffer_);
     BindDepth(autoDepth_);
   } else {
-    if (targetWasBackBuffer || !renderTarget_) BindRenderTarget(backBuffer_);
+    if (targetWasBackBuffer || !bound_.renderTarget) BindRenderTarget(backBuffer_);
     if (depthWasAuto) BindDepth(autoDepth_);
   }
   lostReason_ = S_OK;

@@ -114,7 +114,7 @@ RecordedAttrib ConstantAttrib(GLuint location, float x, float y, float z, float 
 RecordedStates Device::ResolveRenderStates() const {
   RecordedStates s;
   Zero(s);
-  const DWORD* rs = renderStates_;
+  const DWORD* rs = states_.renderStates.data();
   if (rs[D3DRS_ALPHABLENDENABLE]) {
     bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE];
     s.blend = 1;
@@ -125,7 +125,7 @@ RecordedStates Device::ResolveRenderStates() const {
     s.opRgb = BlendOp(rs[D3DRS_BLENDOP]);
     s.opAlpha = BlendOp(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]);
   }
-  if (depth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+  if (bound_.depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
     s.depthTest = 1;
     s.depthFunc = Compare(rs[D3DRS_ZFUNC]);
     s.depthWrite = rs[D3DRS_ZWRITEENABLE] ? 1 : 0;
@@ -154,13 +154,13 @@ RecordedStates Device::ResolveRenderStates() const {
 void Device::ResolveSamplers(unsigned stages, bool forProgram, std::vector<RecordedSampler>& out) {
   out.clear();
   for (unsigned i = 0; i < stages; ++i) {
-    auto* t = static_cast<Texture*>(textures_[i]);
+    auto* t = static_cast<Texture*>(bound_.textures[i]);
     RecordedSampler r;
     Zero(r);
     // Fixed-function stages read an absent texture as white; shaders read
     // it as opaque black.
     r.texture = t ? t->texture : (forProgram ? black_ : white_);
-    const DWORD* s = samplerStates_[i];
+    const DWORD* s = states_.samplerStates[i].data();
     r.minFilter = s[D3DSAMP_MINFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
     r.magFilter = s[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
     r.wrapS = Address(s[D3DSAMP_ADDRESSU]);
@@ -172,32 +172,32 @@ void Device::ResolveSamplers(unsigned stages, bool forProgram, std::vector<Recor
 }
 
 HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
-  if (declaration_ || !(fvf_ & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
+  if (bound_.declaration || !(states_.fvf & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
   // The attributes follow from the vertex format alone.
   ResolvedAttribs& key = resolvedAttribs_;
-  if (!key.valid || !key.fixedFunction || key.fvf != fvf_) {
+  if (!key.valid || !key.fixedFunction || key.fvf != states_.fvf) {
     key.valid = false;
     attribs_.clear();
     UINT offset = 16;
     attribs_.push_back(BufferAttrib(0, 4, GL_FLOAT, false, 0));
-    if (fvf_ & D3DFVF_DIFFUSE) {
+    if (states_.fvf & D3DFVF_DIFFUSE) {
       attribs_.push_back(BufferAttrib(1, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
       offset += 4;
     } else {
       attribs_.push_back(ConstantAttrib(1, 1, 1, 1, 1));
     }
-    if (fvf_ & D3DFVF_SPECULAR) {
+    if (states_.fvf & D3DFVF_SPECULAR) {
       attribs_.push_back(BufferAttrib(2, GL_BGRA, GL_UNSIGNED_BYTE, true, offset));
       offset += 4;
     } else {
       attribs_.push_back(ConstantAttrib(2, 0, 0, 0, 0));
     }
-    UINT sets = (fvf_ >> 8) & 0xF;
+    UINT sets = (states_.fvf >> 8) & 0xF;
     UINT texOffset[2] = {0, 0};
     for (UINT t = 0; t < sets && t < 8; ++t) {
       static const UINT kFloats[4] = {2, 3, 4, 1};
       if (t < 2) texOffset[t] = offset;
-      offset += kFloats[(fvf_ >> (16 + 2 * t)) & 3] * 4;
+      offset += kFloats[(states_.fvf >> (16 + 2 * t)) & 3] * 4;
     }
     // The second stage reads the first coordinates when there is only one set.
     for (GLuint a = 0; a < 2; ++a) {
@@ -208,7 +208,7 @@ HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
       attribs_.push_back(BufferAttrib(3 + a, 2, GL_FLOAT, false, texOffset[a < sets ? a : 0]));
     }
     key.fixedFunction = true;
-    key.fvf = fvf_;
+    key.fvf = states_.fvf;
     key.vertexBytes = offset;
     key.valid = true;
   }
@@ -216,10 +216,10 @@ HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
 
   d.program = ffProgram_;
   d.fixedFunction = 1;
-  d.targetSize[0] = static_cast<float>(renderTarget_->width);
-  d.targetSize[1] = static_cast<float>(renderTarget_->height);
+  d.targetSize[0] = static_cast<float>(bound_.renderTarget->width);
+  d.targetSize[1] = static_cast<float>(bound_.renderTarget->height);
   for (int st = 0; st < 2; ++st) {
-    const DWORD* t = stageStates_[st];
+    const DWORD* t = states_.stageStates[st].data();
     d.colourOps[st * 4] = static_cast<GLint>(t[D3DTSS_COLOROP]);
     d.colourOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
     d.colourOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
@@ -227,39 +227,40 @@ HRESULT Device::ResolveFixedFunction(UINT stride, RecordedDraw& d) {
     d.alphaOps[st * 4 + 1] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
     d.alphaOps[st * 4 + 2] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
   }
-  auto factor = ColourFloats(renderStates_[D3DRS_TEXTUREFACTOR]);
+  auto factor = ColourFloats(states_.renderStates[D3DRS_TEXTUREFACTOR]);
   std::copy(factor.begin(), factor.end(), d.textureFactor);
-  d.specular = renderStates_[D3DRS_SPECULARENABLE] ? 1 : 0;
-  d.alphaTest[0] = renderStates_[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]) : 0;
-  d.alphaTest[1] = static_cast<GLint>(renderStates_[D3DRS_ALPHAREF] & 0xFF);
+  d.specular = states_.renderStates[D3DRS_SPECULARENABLE] ? 1 : 0;
+  d.alphaTest[0] =
+      states_.renderStates[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(states_.renderStates[D3DRS_ALPHAFUNC]) : 0;
+  d.alphaTest[1] = static_cast<GLint>(states_.renderStates[D3DRS_ALPHAREF] & 0xFF);
 
   // Pre-transformed vertices are in target pixels; the viewport clips them.
-  d.viewport[2] = static_cast<GLint>(renderTarget_->width);
-  d.viewport[3] = static_cast<GLint>(renderTarget_->height);
+  d.viewport[2] = static_cast<GLint>(bound_.renderTarget->width);
+  d.viewport[3] = static_cast<GLint>(bound_.renderTarget->height);
   d.depthNear = 0.0f;
   d.depthFar = 1.0f;
   d.scissor = 1;
-  d.scissorBox[0] = static_cast<GLint>(viewport_.X);
-  d.scissorBox[1] = static_cast<GLint>(viewport_.Y);
-  d.scissorBox[2] = static_cast<GLint>(viewport_.Width);
-  d.scissorBox[3] = static_cast<GLint>(viewport_.Height);
+  d.scissorBox[0] = static_cast<GLint>(states_.viewport.X);
+  d.scissorBox[1] = static_cast<GLint>(states_.viewport.Y);
+  d.scissorBox[2] = static_cast<GLint>(states_.viewport.Width);
+  d.scissorBox[3] = static_cast<GLint>(states_.viewport.Height);
   ResolveSamplers(2, false, samplerRecord_);
   return D3D_OK;
 }
 
 HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
-  if (!declaration_) return D3DERR_INVALIDCALL;
+  if (!bound_.declaration) return D3DERR_INVALIDCALL;
   // The attributes follow from the program, the declaration and the
   // stride alone, which seldom change between draws.
   ResolvedAttribs& key = resolvedAttribs_;
-  if (!key.valid || key.fixedFunction || key.program != programVersion_ || key.declaration != declaration_->serial ||
-      key.stride != stride) {
+  if (!key.valid || key.fixedFunction || key.program != programVersion_ ||
+      key.declaration != bound_.declaration->serial || key.stride != stride) {
     key.valid = false;
     attribs_.clear();
     for (const auto& input : program_.inputs) {
       if (input.location >= 0) attribs_.push_back(ConstantAttrib(static_cast<GLuint>(input.location), 0, 0, 0, 1));
     }
-    for (const D3DVERTEXELEMENT9& e : declaration_->elements) {
+    for (const D3DVERTEXELEMENT9& e : bound_.declaration->elements) {
       ElementFormat fmt = FormatOf(e.Type);
       if (e.Offset + fmt.bytes > stride) return D3DERR_INVALIDCALL;
       for (const auto& input : program_.inputs) {
@@ -275,7 +276,7 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
     }
     key.fixedFunction = false;
     key.program = programVersion_;
-    key.declaration = declaration_->serial;
+    key.declaration = bound_.declaration->serial;
     key.stride = stride;
     key.valid = true;
   }
@@ -290,15 +291,15 @@ HRESULT Device::ResolveProgram(UINT stride, RecordedDraw& d) {
   }
   d.clipFixLocation = program_.clipFix;
   if (program_.clipFix >= 0) {
-    d.clipFix[0] = 1.0f / static_cast<float>(viewport_.Width);
-    d.clipFix[1] = 1.0f / static_cast<float>(viewport_.Height);
+    d.clipFix[0] = 1.0f / static_cast<float>(states_.viewport.Width);
+    d.clipFix[1] = 1.0f / static_cast<float>(states_.viewport.Height);
   }
-  d.viewport[0] = static_cast<GLint>(viewport_.X);
-  d.viewport[1] = static_cast<GLint>(viewport_.Y);
-  d.viewport[2] = static_cast<GLint>(viewport_.Width);
-  d.viewport[3] = static_cast<GLint>(viewport_.Height);
-  d.depthNear = viewport_.MinZ;
-  d.depthFar = viewport_.MaxZ;
+  d.viewport[0] = static_cast<GLint>(states_.viewport.X);
+  d.viewport[1] = static_cast<GLint>(states_.viewport.Y);
+  d.viewport[2] = static_cast<GLint>(states_.viewport.Width);
+  d.viewport[3] = static_cast<GLint>(states_.viewport.Height);
+  d.depthNear = states_.viewport.MinZ;
+  d.depthFar = states_.viewport.MaxZ;
   ResolveSamplers(key.stages, true, samplerRecord_);
   return D3D_OK;
 }

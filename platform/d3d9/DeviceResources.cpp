@@ -124,28 +124,28 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) {
   CountCall(Call::SetVertexDeclaration);
-  SetRef(declaration_, static_cast<VertexDeclaration*>(pDecl));
-  fvf_ = 0;
+  SetRef(bound_.declaration, static_cast<VertexDeclaration*>(pDecl));
+  states_.fvf = 0;
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** ppDecl) {
   if (!ppDecl) return D3DERR_INVALIDCALL;
-  if (declaration_) declaration_->AddRef();
-  *ppDecl = declaration_;
+  if (bound_.declaration) bound_.declaration->AddRef();
+  *ppDecl = bound_.declaration;
   return D3D_OK;
 }
 
 HRESULT Device::SetFVF(DWORD FVF) {
   CountCall(Call::SetFVF);
-  fvf_ = FVF;
-  SetRef(declaration_, nullptr);
+  states_.fvf = FVF;
+  SetRef(bound_.declaration, nullptr);
   return D3D_OK;
 }
 
 HRESULT Device::GetFVF(DWORD* pFVF) {
   if (!pFVF) return D3DERR_INVALIDCALL;
-  *pFVF = fvf_;
+  *pFVF = states_.fvf;
   return D3D_OK;
 }
 

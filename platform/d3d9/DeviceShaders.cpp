@@ -50,29 +50,29 @@ HRESULT Device::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9*
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
   CountCall(Call::SetVertexShader);
-  SetRef(vertexShader_, static_cast<VertexShader*>(pShader));
-  shadersDirty_ = true;
+  SetRef(bound_.vertexShader, static_cast<VertexShader*>(pShader));
+  states_.shadersDirty = true;
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** ppShader) {
   if (!ppShader) return D3DERR_INVALIDCALL;
-  if (vertexShader_) vertexShader_->AddRef();
-  *ppShader = vertexShader_;
+  if (bound_.vertexShader) bound_.vertexShader->AddRef();
+  *ppShader = bound_.vertexShader;
   return D3D_OK;
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* pShader) {
   CountCall(Call::SetPixelShader);
-  SetRef(pixelShader_, static_cast<PixelShader*>(pShader));
-  shadersDirty_ = true;
+  SetRef(bound_.pixelShader, static_cast<PixelShader*>(pShader));
+  states_.shadersDirty = true;
   return D3D_OK;
 }
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** ppShader) {
   if (!ppShader) return D3DERR_INVALIDCALL;
-  if (pixelShader_) pixelShader_->AddRef();
-  *ppShader = pixelShader_;
+  if (bound_.pixelShader) bound_.pixelShader->AddRef();
+  *ppShader = bound_.pixelShader;
   return D3D_OK;
 }
 
@@ -84,22 +84,22 @@ void Device::ForgetShader(const plat::hlsl::ShaderBlob* blob) {
   BeforeOutsideGl();
   programs_->Forget(blob);
   // The program in use may have been one of them.
-  shadersDirty_ = true;
+  states_.shadersDirty = true;
 }
 
 void Device::ReleaseShaders() {
-  SetRef(vertexShader_, nullptr);
-  SetRef(pixelShader_, nullptr);
+  SetRef(bound_.vertexShader, nullptr);
+  SetRef(bound_.pixelShader, nullptr);
   programs_.reset();
-  shadersDirty_ = false;
-  shaderLinkFailed_ = false;
+  states_.shadersDirty = false;
+  states_.shaderLinkFailed = false;
 }
 
 bool Device::ResolveShaders() {
-  if (!shadersDirty_) return !shaderLinkFailed_;
-  shadersDirty_ = false;
-  shaderLinkFailed_ = false;
-  if (!vertexShader_) {
+  if (!states_.shadersDirty) return !states_.shaderLinkFailed;
+  states_.shadersDirty = false;
+  states_.shaderLinkFailed = false;
+  if (!bound_.vertexShader) {
     // Without a vertex shader a pixel shader alone has nothing to link
     // with: drawing goes back to the fixed-function stages.
     SetProgram(nullptr);
@@ -107,10 +107,10 @@ bool Device::ResolveShaders() {
   }
   if (!programs_) programs_ = std::make_unique<plat::hlsl::ProgramCache>();
   plat::hlsl::GlProgram* p =
-      programs_->Get(&vertexShader_->blob, pixelShader_ ? &pixelShader_->blob : nullptr, nullptr);
+      programs_->Get(&bound_.vertexShader->blob, bound_.pixelShader ? &bound_.pixelShader->blob : nullptr, nullptr);
   if (!p) {
     SetProgram(nullptr);
-    shaderLinkFailed_ = true;
+    states_.shaderLinkFailed = true;
     return false;
   }
   ProgramBinding b;

@@ -1,5 +1,6 @@
 // Render, texture-stage and sampler states, and the shader constants.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -12,13 +13,13 @@ namespace {
 // `count` four-float registers from register `start`, into a register file
 // (`kSet`) or out of it; registers past the file's end are refused.
 template <bool kSet, std::size_t kFloats>
-HRESULT CopyConstants(float (&file)[kFloats], UINT start, std::conditional_t<kSet, const float*, float*> data,
+HRESULT CopyConstants(std::array<float, kFloats>& file, UINT start, std::conditional_t<kSet, const float*, float*> data,
                       UINT count) {
   if (!data || start + std::uint64_t(count) > kFloats / 4) return D3DERR_INVALIDCALL;
   if constexpr (kSet) {
-    std::copy_n(data, std::size_t(count) * 4, file + std::size_t(start) * 4);
+    std::copy_n(data, std::size_t(count) * 4, file.data() + std::size_t(start) * 4);
   } else {
-    std::copy_n(file + std::size_t(start) * 4, std::size_t(count) * 4, data);
+    std::copy_n(file.data() + std::size_t(start) * 4, std::size_t(count) * 4, data);
   }
   return D3D_OK;
 }
@@ -27,19 +28,19 @@ HRESULT CopyConstants(float (&file)[kFloats], UINT start, std::conditional_t<kSe
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
   if (State >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
-  renderStates_[State] = Value;
+  states_.renderStates[State] = Value;
   return D3D_OK;
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
   if (State >= kD3DRenderStateCount || !pValue) return D3DERR_INVALIDCALL;
-  *pValue = renderStates_[State];
+  *pValue = states_.renderStates[State];
   return D3D_OK;
 }
 
 HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** pp) {
   if (Stage >= kD3DSamplerCount || !pp) return D3DERR_INVALIDCALL;
-  *pp = textures_[Stage];
+  *pp = bound_.textures[Stage];
   if (*pp) (*pp)->AddRef();
   return D3D_OK;
 }
@@ -47,50 +48,50 @@ HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** pp) {
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
   CountCall(Call::SetTexture);
   if (Stage >= kD3DSamplerCount) return D3DERR_INVALIDCALL;
-  if (textures_[Stage] != pTexture) SetRef(textures_[Stage], pTexture);
+  if (bound_.textures[Stage] != pTexture) SetRef(bound_.textures[Stage], pTexture);
   return D3D_OK;
 }
 
 HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
   if (Stage >= kD3DTextureStageCount || Type >= kD3DTextureStageStateCount || !pValue) return D3DERR_INVALIDCALL;
-  *pValue = stageStates_[Stage][Type];
+  *pValue = states_.stageStates[Stage][Type];
   return D3D_OK;
 }
 
 HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
   if (Stage >= kD3DTextureStageCount || Type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
-  stageStates_[Stage][Type] = Value;
+  states_.stageStates[Stage][Type] = Value;
   return D3D_OK;
 }
 
 HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
   if (Sampler >= kD3DSamplerCount || Type >= kD3DSamplerStateCount || !pValue) return D3DERR_INVALIDCALL;
-  *pValue = samplerStates_[Sampler][Type];
+  *pValue = states_.samplerStates[Sampler][Type];
   return D3D_OK;
 }
 
 HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
   if (Sampler >= kD3DSamplerCount || Type >= kD3DSamplerStateCount) return D3DERR_INVALIDCALL;
-  samplerStates_[Sampler][Type] = Value;
+  states_.samplerStates[Sampler][Type] = Value;
   return D3D_OK;
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
   CountCall(Call::SetVertexShaderConstantF);
-  return CopyConstants<true>(vsConstants_, start, data, count);
+  return CopyConstants<true>(states_.vsConstants, start, data, count);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-  return CopyConstants<false>(vsConstants_, start, data, count);
+  return CopyConstants<false>(states_.vsConstants, start, data, count);
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
   CountCall(Call::SetPixelShaderConstantF);
-  return CopyConstants<true>(psConstants_, start, data, count);
+  return CopyConstants<true>(states_.psConstants, start, data, count);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-  return CopyConstants<false>(psConstants_, start, data, count);
+  return CopyConstants<false>(states_.psConstants, start, data, count);
 }
 
 }  // namespace plat::d3d9

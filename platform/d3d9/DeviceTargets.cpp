@@ -20,9 +20,9 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp) {
   if (!pp) return D3DERR_INVALIDCALL;
   *pp = nullptr;
   if (index != 0) return D3DERR_INVALIDCALL;
-  if (!renderTarget_) return D3DERR_NOTFOUND;
-  renderTarget_->AddRef();
-  *pp = renderTarget_;
+  if (!bound_.renderTarget) return D3DERR_NOTFOUND;
+  bound_.renderTarget->AddRef();
+  *pp = bound_.renderTarget;
   return D3D_OK;
 }
 
@@ -35,9 +35,9 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** pp) {
   if (!pp) return D3DERR_INVALIDCALL;
-  *pp = depth_;
-  if (!depth_) return D3DERR_NOTFOUND;
-  depth_->AddRef();
+  *pp = bound_.depth;
+  if (!bound_.depth) return D3DERR_NOTFOUND;
+  bound_.depth->AddRef();
   return D3D_OK;
 }
 
@@ -60,27 +60,27 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* vp) {
-  if (!vp || !renderTarget_) return D3DERR_INVALIDCALL;
+  if (!vp || !bound_.renderTarget) return D3DERR_INVALIDCALL;
   // A viewport must lie inside the render target.
   std::uint64_t right = std::uint64_t(vp->X) + vp->Width, bottom = std::uint64_t(vp->Y) + vp->Height;
-  if (vp->Width == 0 || vp->Height == 0 || right > renderTarget_->width || bottom > renderTarget_->height ||
+  if (vp->Width == 0 || vp->Height == 0 || right > bound_.renderTarget->width || bottom > bound_.renderTarget->height ||
       !(vp->MinZ >= 0.0f && vp->MinZ <= 1.0f) || !(vp->MaxZ >= 0.0f && vp->MaxZ <= 1.0f)) {
     return D3DERR_INVALIDCALL;
   }
-  viewport_ = *vp;
+  states_.viewport = *vp;
   return D3D_OK;
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* vp) {
   if (!vp) return D3DERR_INVALIDCALL;
-  *vp = viewport_;
+  *vp = states_.viewport;
   return D3D_OK;
 }
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
   if (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
-  if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth_) return D3DERR_INVALIDCALL;
-  if ((Flags & D3DCLEAR_STENCIL) && !HasStencil(depth_->format)) return D3DERR_INVALIDCALL;
+  if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !bound_.depth) return D3DERR_INVALIDCALL;
+  if ((Flags & D3DCLEAR_STENCIL) && !HasStencil(bound_.depth->format)) return D3DERR_INVALIDCALL;
   if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
   if (lostReason_ != S_OK) return D3D_OK;
   if (!PrepareTarget()) return D3DERR_INVALIDCALL;
@@ -101,16 +101,16 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   }
   if (!c.mask) return D3D_OK;
   // Clearing touches only the viewport (and the given rectangles in it).
-  LONG vx1 = LONG(viewport_.X), vy1 = LONG(viewport_.Y);
-  LONG vx2 = vx1 + LONG(viewport_.Width), vy2 = vy1 + LONG(viewport_.Height);
+  LONG vx1 = LONG(states_.viewport.X), vy1 = LONG(states_.viewport.Y);
+  LONG vx2 = vx1 + LONG(states_.viewport.Width), vy2 = vy1 + LONG(states_.viewport.Height);
   D3DRECT whole{vx1, vy1, vx2, vy2};
   const D3DRECT* rects = Count ? pRects : &whole;
   DWORD n = Count ? Count : 1;
   auto covers = [&](UINT width, UINT height) {
-    return Count == 0 && viewport_.X == 0 && viewport_.Y == 0 && viewport_.Width >= width &&
-           viewport_.Height >= height;
+    return Count == 0 && states_.viewport.X == 0 && states_.viewport.Y == 0 && states_.viewport.Width >= width &&
+           states_.viewport.Height >= height;
   };
-  if (renderTarget_ == backBuffer_ && (c.mask & GL_COLOR_BUFFER_BIT)) {
+  if (bound_.renderTarget == backBuffer_ && (c.mask & GL_COLOR_BUFFER_BIT)) {
     bool all = covers(backBuffer_->width, backBuffer_->height);
     if (!all || !backBufferUniform_ || backBufferColour_ != Color) ++backBufferGeneration_;
     backBufferUniform_ = all;
@@ -133,13 +133,13 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   const std::size_t before = record_.size();
   try {
     if (c.mask & GL_COLOR_BUFFER_BIT) {
-      Touch(renderTarget_->Content(), renderTarget_->serial, covers(renderTarget_->width, renderTarget_->height),
-            true);
+      Touch(bound_.renderTarget->Content(), bound_.renderTarget->serial,
+            covers(bound_.renderTarget->width, bound_.renderTarget->height), true);
     }
     // Nothing draws with the stencil buffer, so the depth values are all
     // of its picture that matters.
     if (c.mask & GL_DEPTH_BUFFER_BIT) {
-      Touch(depth_->Content(), depth_->serial, covers(depth_->width, depth_->height), true);
+      Touch(bound_.depth->Content(), bound_.depth->serial, covers(bound_.depth->width, bound_.depth->height), true);
     }
     RecordWriter w(record_);
     w.Begin(CommandKind::Clear, sizeof c + std::size_t(c.rectCount) * sizeof b);

@@ -15,42 +15,28 @@ namespace plat::d3d9 {
 
 namespace {
 
+// Every bindable object has a serial; a texture's is its Texture's.
 std::uint64_t SerialOf(const IDirect3DBaseTexture9* t) { return t ? static_cast<const Texture*>(t)->serial : 0; }
-
-bool SameBinding(const ProgramBinding& a, const ProgramBinding& b) {
-  if (a.program != b.program || a.vertexConstants != b.vertexConstants ||
-      a.vertexConstantCount != b.vertexConstantCount || a.pixelConstants != b.pixelConstants ||
-      a.pixelConstantCount != b.pixelConstantCount || a.clipFix != b.clipFix || a.inputs.size() != b.inputs.size() ||
-      std::memcmp(a.samplers, b.samplers, sizeof a.samplers) != 0)
-    return false;
-  for (std::size_t i = 0; i < a.inputs.size(); ++i) {
-    if (a.inputs[i].usage != b.inputs[i].usage || a.inputs[i].usageIndex != b.inputs[i].usageIndex ||
-        a.inputs[i].location != b.inputs[i].location)
-      return false;
-  }
-  return true;
+template <class T>
+std::uint64_t SerialOf(const T* object) {
+  return object ? object->serial : 0;
 }
 
 }  // namespace
 
 void Device::SnapshotRunStates(RunStates& out) const {
-  Zero(out);
-  for (DWORD i = 0; i < kD3DSamplerCount; ++i) out.textures[i] = SerialOf(textures_[i]);
-  out.declaration = declaration_ ? declaration_->serial : 0;
-  out.target = renderTarget_ ? renderTarget_->serial : 0;
-  out.depth = depth_ ? depth_->serial : 0;
-  out.vertexShader = vertexShader_;
-  out.pixelShader = pixelShader_;
-  out.haveProgram = haveProgram_;
-  out.shadersDirty = shadersDirty_;
-  out.shaderLinkFailed = shaderLinkFailed_;
-  out.fvf = fvf_;
-  out.viewport = viewport_;
-  std::memcpy(out.renderStates, renderStates_, sizeof renderStates_);
-  std::memcpy(out.samplerStates, samplerStates_, sizeof samplerStates_);
-  std::memcpy(out.stageStates, stageStates_, sizeof stageStates_);
-  std::memcpy(out.vsConstants, vsConstants_, sizeof vsConstants_);
-  std::memcpy(out.psConstants, psConstants_, sizeof psConstants_);
+  out.states = states_;
+  out.bound = bound_;
+  std::size_t i = 0;
+  DrawBindings::Each([&](const auto* object) { out.serials[i++] = SerialOf(object); }, bound_);
+}
+
+bool Device::RunFindsItsStates(const RunStates& before) const {
+  if (!(states_ == before.states)) return false;
+  std::size_t i = 0;
+  bool same = true;
+  DrawBindings::Each([&](const auto* object) { same = same && SerialOf(object) == before.serials[i++]; }, bound_);
+  return same;
 }
 
 void Device::RunTouch(ContentState& content, bool whole, bool writes) {
@@ -123,17 +109,17 @@ void Device::EndDrawRun() {
       record_.size() < run.start || lostReason_ != S_OK || TracingDraws())
     return;
   SnapshotRunStates(*run.after);
-  const RunStates& b = *run.before;
-  const RunStates& a = *run.after;
+  const DrawBindings& b = run.before->bound;
+  const DrawBindings& a = run.after->bound;
   // The targets and the vertex declaration stay within a run: the rest can
-  // be set again without anything else.
-  if (a.declaration != b.declaration || a.target != b.target || a.depth != b.depth) return;
+  // be set again without anything else. The epoch held, so no object went
+  // and the same address is the same object.
+  if (a.declaration != b.declaration || a.renderTarget != b.renderTarget || a.depth != b.depth) return;
   try {
     run.programAfter = program_;
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (DWORD i = 0; i < kD3DSamplerCount; ++i) run.texturesAfter[i] = textures_[i];
   run.bytes = record_.size() - run.start;
   run.toBackBuffer = runToBackBuffer_;
   run.last = recordedLast_;
@@ -154,9 +140,7 @@ bool Device::ReplayDrawRun(DrawRun& run) {
       run.start > lastRecord_.size() || run.bytes > lastRecord_.size() - run.start)
     return false;
   // A caller's state set between runs shows here.
-  RunStates now;
-  SnapshotRunStates(now);
-  if (std::memcmp(&now, run.before.get(), sizeof now) != 0 || !SameBinding(program_, run.programBefore)) return false;
+  if (!RunFindsItsStates(*run.before) || program_ != run.programBefore) return false;
   // The pictures the run read hold what they held, and those it found
   // already used this frame were used before it this frame too, so the
   // inputs it recorded are the ones its draws would record.
@@ -167,7 +151,7 @@ bool Device::ReplayDrawRun(DrawRun& run) {
   if (!PrepareTarget()) return false;
   const std::size_t start = record_.size();
   const bool inPlace = start == run.start;
-  const bool newProgram = !SameBinding(program_, run.programAfter);
+  const bool newProgram = program_ != run.programAfter;
   ProgramBinding program;
   try {
     if (newProgram) program = run.programAfter;
@@ -195,22 +179,13 @@ bool Device::ReplayDrawRun(DrawRun& run) {
     ++programVersion_;
     uploadedProgram_ = 0;
   }
-  haveProgram_ = a.haveProgram != 0;
-  shadersDirty_ = a.shadersDirty != 0;
-  shaderLinkFailed_ = a.shaderLinkFailed != 0;
-  // Shaders, like pictures, live while no release changed the epoch.
-  if (vertexShader_ != a.vertexShader) SetRef(vertexShader_, a.vertexShader);
-  if (pixelShader_ != a.pixelShader) SetRef(pixelShader_, a.pixelShader);
-  for (DWORD i = 0; i < kD3DSamplerCount; ++i) {
-    if (textures_[i] != run.texturesAfter[i]) SetRef(textures_[i], run.texturesAfter[i]);
-  }
-  fvf_ = a.fvf;
-  viewport_ = a.viewport;
-  std::memcpy(renderStates_, a.renderStates, sizeof renderStates_);
-  std::memcpy(samplerStates_, a.samplerStates, sizeof samplerStates_);
-  std::memcpy(stageStates_, a.stageStates, sizeof stageStates_);
-  std::memcpy(vsConstants_, a.vsConstants, sizeof vsConstants_);
-  std::memcpy(psConstants_, a.psConstants, sizeof psConstants_);
+  states_ = a.states;
+  // Objects, like pictures, live while no release changed the epoch.
+  DrawBindings::Each(
+      [](auto*& slot, auto* object) {
+        if (slot != object) SetRef(slot, object);
+      },
+      bound_, a.bound);
   for (const RunPicture& p : run.pictures) {
     p.content->touchedFrame = frame_;
     if (p.writes) p.content->version = NextSerial();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "D3D9Test.h"
+#include "DefaultStateTable.h"
 #include "EffectsFixture.h"
 #include "FlowFont.h"
 #include "FlowFontTestAccess.h"
@@ -33,20 +34,13 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     ASSERT_TRUE(fx.created);
     CDevice& d = *fx.device;
-    for (int t = 0; t < 4; ++t) {
-      ASSERT_TRUE(d.CreateTexture(Glyph(t), 8, 8, D3DUSAGE_DYNAMIC));
-      Fill(Glyph(t), 0xFF000000u | (0x3Fu << (8 * (t % 3))) | 0x00101010u * unsigned(t));
-    }
-    ASSERT_TRUE(d.CreateTexture(L"bg", 8, 8, D3DUSAGE_DYNAMIC));
-    Fill(L"bg", 0xFF204060u);
+    MakeTextures();
     bg.Init(L"bg", &d);
     bg.SetCorners(0, 0, 64, 48);
     bg.Update();
     under.Init(L"bg", &d);
     under.SetCorners(30, 2, 50, 20);
     under.Update();
-    ASSERT_TRUE(d.CreateTexture(L"over", 8, 8, D3DUSAGE_DYNAMIC));
-    Fill(L"over", 0x80FF00FFu);
     over.Init(L"over", &d);
     over.SetCorners(40, 30, 60, 44);
     over.Update();
@@ -56,6 +50,33 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(flow.Create(names.data(), names.size()));
     flow.StartFade(0xFFFFFFFFu, 0xFFFFFFFFu, 0);
     flow.StartReveal(0);
+  }
+
+  // Every picture the frames use, as a reset's restore makes them again;
+  // the texture targets are the back buffer's size.
+  void MakeTextures() {
+    CDevice& d = *fx.device;
+    for (int t = 0; t < 4; ++t) {
+      ASSERT_TRUE(d.CreateTexture(Glyph(t), 8, 8, D3DUSAGE_DYNAMIC));
+      Fill(Glyph(t), 0xFF000000u | (0x3Fu << (8 * (t % 3))) | 0x00101010u * unsigned(t));
+    }
+    ASSERT_TRUE(d.CreateTexture(L"bg", 8, 8, D3DUSAGE_DYNAMIC));
+    Fill(L"bg", 0xFF204060u);
+    ASSERT_TRUE(d.CreateTexture(L"over", 8, 8, D3DUSAGE_DYNAMIC));
+    Fill(L"over", 0x80FF00FFu);
+    for (const wchar_t* rt : {L"rtA", L"rtB"}) {
+      ASSERT_TRUE(d.CreateTexture(rt, d.presentParams.BackBufferWidth, d.presentParams.BackBufferHeight,
+                                  D3DUSAGE_RENDERTARGET));
+    }
+  }
+  // A reset as the game makes one (after a loss, or for new presentation
+  // parameters), and what it puts back after it.
+  void ResetAndRestore() {
+    CDevice& d = *fx.device;
+    ASSERT_TRUE(d.Reset());
+    ASSERT_EQ(d.state, 0);
+    SetDefaultStateTable(d.device);
+    MakeTextures();
   }
 
   static std::wstring Glyph(int t) { return L"g" + std::to_wstring(t); }
@@ -72,7 +93,8 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(t->UnlockRect(0), D3D_OK);
   }
 
-  // One frame as the game scene runs it; the back buffer's pixels after it.
+  // One frame as the game scene runs it; the pixels it drew into after it
+  // (the back buffer's, or the texture target's).
   std::vector<D3DCOLOR> Frame() {
     CDevice& d = *fx.device;
     flow.ApplyDisplaySettings(display, addColour, 1.0f, 1.0f, postEffect);
@@ -80,16 +102,36 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
     if (pulse) flow.SetColour(colour);
     flow.Update();
     d.BeginFrame();
+    IDirect3DTexture9* into = target ? d.GetTexture(target) : nullptr;
+    if (into) {
+      IDirect3DSurface9* depth = nullptr;
+      if (targetDepth) {
+        EXPECT_EQ(d.device->GetDepthStencilSurface(&depth), D3D_OK);
+      }
+      // The back buffer's viewport, so that the target is all that changed.
+      const D3DVIEWPORT9 viewport{0, 0, d.presentParams.BackBufferWidth, d.presentParams.BackBufferHeight, 0.0f, 1.0f};
+      d.BeginRenderTarget(into, depth, &viewport);
+      if (depth) depth->Release();
+    }
     bg.Draw();
     if (drawUnder) under.Draw();
     flow.Draw();
     if (drawOver) over.Draw();
+    if (into) {
+      d.device->SetRenderTarget(0, d.savedRenderTarget);
+      if (d.savedDepthStencil) d.device->SetDepthStencilSurface(d.savedDepthStencil);
+      d.device->SetViewport(&d.savedViewport);
+    }
     d.EndFrame();
-    IDirect3DSurface9* bb = nullptr;
     std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    if (into) {
+      EXPECT_EQ(plat::d3d9::ReadTexture(into, px, w, h), S_OK);
+      return px;
+    }
+    IDirect3DSurface9* bb = nullptr;
     EXPECT_EQ(d.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
     if (!bb) return px;
-    UINT w = 0, h = 0;
     EXPECT_EQ(plat::d3d9::ReadSurface(bb, px, w, h), S_OK);
     bb->Release();
     return px;
@@ -124,6 +166,8 @@ class GlyphRunTest : public ::testing::TestWithParam<bool> {
   float x = 2;
   bool pulse = false;
   D3DCOLOR colour = 0xFFFFFFFFu;
+  const wchar_t* target = nullptr;  // the texture the frames draw into; null: the back buffer
+  bool targetDepth = false;         // the texture target has the back buffer's depth buffer
 };
 
 TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
@@ -173,6 +217,37 @@ TEST_P(GlyphRunTest, EveryChangeReachesThePixelsOnTheNextFrame) {
       {"a quad drawn after the text", [&] { drawOver = true; }, true},
       {"its texels, after the repeated run", [&] { Fill(L"over", 0xFF00FF00u); }, true},
       {"the glyphs' texels with it", [&] { Fill(Glyph(3), 0xFF3050F0u); }, true},
+      {"the device lost before a frame, and reset",
+       [&] {
+         plat::d3d9::LoseDevice(dev, D3DERR_DEVICELOST);
+         // Drawn on the lost device: its present finds the loss.
+         Frame();
+         ASSERT_EQ(d.state, 1);
+         ASSERT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+         ResetAndRestore();
+       },
+       true},
+      // The texture targets made after it are the back buffer's size.
+      {"a back buffer of another size",
+       [&] {
+         const UINT width = 128, height = 64;
+         d.BuildPresentParameters(&width, &height);
+         ResetAndRestore();
+       },
+       true},
+      {"the text drawn into a texture target with the back buffer's depth buffer",
+       [&] {
+         target = L"rtA";
+         targetDepth = true;
+       },
+       true},
+      {"another texture target, without a depth buffer",
+       [&] {
+         target = L"rtB";
+         targetDepth = false;
+       },
+       true},
+      {"the back buffer again", [&] { target = nullptr; }, true},
       {"pulse ramping", [&] { pulse = true; }, false},
       {"pulse ramping with the reveal started again", [&] { flow.StartReveal(100000); }, false},
       {"pulse still", [&] { colour = 0xFF808080u; }, true},
@@ -254,7 +329,9 @@ TEST_P(GlyphRunTest, ATracedFrameDrawsEveryGlyph) {
   EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - before, 1);
 }
 
-// A captured present shows the text, and so does a lost device's return.
+// A captured present shows the text, and so do the frames after a device
+// lost at a present came back: the first drawn glyph by glyph, the next
+// repeating it.
 TEST_P(GlyphRunTest, CapturesAndResetsDrawTheText) {
   Frame();
   const std::vector<D3DCOLOR> still = Frame();
@@ -268,6 +345,22 @@ TEST_P(GlyphRunTest, CapturesAndResetsDrawTheText) {
   plat::d3d9::CapturePresents(false);
   ASSERT_EQ(captured.size(), still.size());
   for (std::size_t i = 0; i < still.size(); ++i) ASSERT_EQ(captured[i] | 0xFF000000u, still[i] | 0xFF000000u) << i;
+
+  // The frame is drawn, its run repeated, and its present fails.
+  Frame();
+  plat::d3d9::InjectResult(Call::Present, D3DERR_DEVICELOST);
+  const int lostBefore = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+  Frame();
+  EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - lostBefore, 1);
+  ASSERT_EQ(fx.device->state, 1);
+  ASSERT_EQ(fx.device->device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ResetAndRestore();
+  if (HasFatalFailure()) return;
+  for (int k = 0; k < 3; ++k) {
+    const int drawsBefore = plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP);
+    EXPECT_EQ(Frame(), still) << "frame " << k;
+    EXPECT_EQ(plat::d3d9::CallCount(Call::DrawIndexedPrimitiveUP) - drawsBefore, k == 0 ? 19 : 1) << "frame " << k;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Quads, GlyphRunTest, ::testing::Bool(),
