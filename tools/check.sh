@@ -39,8 +39,11 @@ TSAN_OPTIONS=halt_on_error=1 build/check-tsan/tests/script/script_tests
   ctest --output-on-failure -j "$jobs" --timeout 300 -R '^(SingleInstance\.|InstanceChild\.|instance_tests_x11$)')
 
 # The readers of outside data under libFuzzer (clang): each target replays
-# its seeds and every saved regression input, then fuzzes for 20 s.
-FUZZ_BUILD=build/check-fuzz FUZZ_TIMEOUT=5 bash tools/fuzz.sh --ci 20
+# its seeds and every saved regression input, then fuzzes for 20 s. The
+# per-input limit only catches hangs: the largest image the readers accept
+# takes about a second under the sanitizers, several times that beside a
+# machine's worth of other work.
+FUZZ_BUILD=build/check-fuzz FUZZ_TIMEOUT=20 bash tools/fuzz.sh --ci 20
 
 # Last, so that the run ends with the suite's summary.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "Shell.h"
 #include "Text.h"
+#include "Waits.h"
 
 extern char** environ;
 
@@ -99,8 +100,9 @@ int RunPlayer(const TempDir& dir, const std::filesystem::path& dataHome, const s
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  const testing::AssertionResult ended = waits::Exit(pid, &status);
+  EXPECT_TRUE(ended) << "the player did not end";
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
 std::vector<PacSourceMember> TxtMembers(const std::string& id, const std::string& config) {

@@ -12,6 +12,7 @@
 #include "PacFileView.h"
 #include "TempDir.h"
 #include "Text.h"
+#include "Waits.h"
 
 extern char** environ;
 
@@ -40,8 +41,9 @@ RunResult RunPacker(const TempDir& dir, const std::vector<std::string>& args) {
   RunResult result;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing::AssertionResult ended = waits::Exit(pid, &status);
+    EXPECT_TRUE(ended) << "the packer did not end";
+    result.exitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
   result.errors = TempDir::ReadFile(errFile);

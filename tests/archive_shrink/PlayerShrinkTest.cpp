@@ -20,6 +20,7 @@
 #include "PacFileView.h"
 #include "PacWriter.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 extern char** environ;
 
@@ -74,7 +75,9 @@ PlayerRun RunPlayer(const TempDir& game, const std::string& shrinkTo) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
-  waitpid(pid, &status, 0);
+  const testing::AssertionResult ended = waits::Exit(pid, &status);
+  EXPECT_TRUE(ended) << "the player did not end";
+  if (!ended) return run;
   run.exited = WIFEXITED(status);
   run.code = run.exited ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -94,19 +94,12 @@ std::vector<std::size_t> Onsets(const std::vector<bool>& loud, std::size_t block
   return onsets;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
 }  // namespace audiotest
 
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include "Waits.h"
 
 extern char** environ;
 
@@ -120,7 +113,9 @@ int RunChild(const std::string& mode, const std::string& marker) {
   pid_t pid = 0;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -2;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -2;
+  const testing::AssertionResult ended = waits::Exit(pid, &status);
+  EXPECT_TRUE(ended) << mode;
+  if (!ended) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -3,12 +3,10 @@
 // one frequency in a stretch of samples.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace audiotest {
@@ -43,8 +41,6 @@ class Capture {
 std::vector<bool> LoudBlocks(const std::vector<float>& samples, int channels, std::size_t block, double threshold);
 // First frame of each run of loud blocks that follows at least `gapBlocks` quiet ones.
 std::vector<std::size_t> Onsets(const std::vector<bool>& loud, std::size_t block, std::size_t gapBlocks);
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace audiotest
 

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <thread>
 
+#include "AudioEngine.h"
 #include "EngineFixture.h"
 #include "TempDir.h"
 #include "SoundCommands.h"
+#include "Waits.h"
 #include "audio/Kernel.h"
 #include "audio/XAudio2.h"
 
@@ -22,6 +24,13 @@ using namespace audiotest;
 
 std::vector<std::uint8_t> ToneFile(double seconds, double hz = 800) {
   return Xwma(Tone(hz, seconds, 44100, 1), 44100, 1);
+}
+
+// Waits until the sound's voice thread has polled `count` more times, each
+// poll at least its 30 ms apart from the last, or the sound has stopped.
+testing::AssertionResult PolledOrStopped(const std::wstring& key, std::uint64_t count) {
+  const std::uint64_t target = SoundPollsCompleted(key) + count;
+  return waits::Until([&] { return SoundPollsCompleted(key) >= target || IsSoundStopped(key); });
 }
 
 class Commands : public testing::Test {
@@ -67,8 +76,9 @@ TEST_F(Commands, ADuplicateLoadKeepsTheFirstSound) {
   const std::wstring key = Loaded(L"dup", 0.2, true);
   EXPECT_FALSE(Load(key, ToneFile(0.05, 300), false));
   ASSERT_TRUE(StartSound(key));
-  // Still the looping sound: it outlasts its own length several times.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Still the looping sound: it outlasts its own length several times,
+  // counted in its voice thread's polls.
+  ASSERT_TRUE(PolledOrStopped(key, 24));
   EXPECT_FALSE(IsSoundStopped(key));
   EXPECT_FALSE(Load(key, ToneFile(0.05, 300), false));
   EXPECT_FALSE(IsSoundStopped(key));
@@ -87,7 +97,7 @@ TEST_F(Commands, StoppedSoundsIgnorePauseAndResume) {
   EXPECT_TRUE(SetSoundVolume(key, 0.3f));
   // A pause before the start does not hold the start back.
   ASSERT_TRUE(StartSound(key));
-  EXPECT_TRUE(WaitStopped(key, 2000));
+  EXPECT_TRUE(WaitStopped(key));
 }
 
 TEST_F(Commands, ASoundEndsByItselfAndStartsAgain) {
@@ -96,7 +106,7 @@ TEST_F(Commands, ASoundEndsByItselfAndStartsAgain) {
     ASSERT_TRUE(StartSound(key));
     EXPECT_FALSE(IsSoundStopped(key));
     EXPECT_TRUE(StartSound(key));  // already playing: no change
-    EXPECT_TRUE(WaitStopped(key, 2000)) << "round " << round;
+    EXPECT_TRUE(WaitStopped(key)) << "round " << round;
   }
 }
 
@@ -105,20 +115,28 @@ TEST_F(Commands, APausedSoundWaitsForTheResume) {
   ASSERT_TRUE(StartSound(key));
   ASSERT_TRUE(PauseSound(key));
   EXPECT_TRUE(StartSound(key));  // leaves it paused
+  // A paused voice thread does not poll: nothing to wait for but time, for
+  // a sound that went on playing to have ended. A slower machine can only
+  // make this check weaker, never fail it.
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_FALSE(IsSoundStopped(key));
   ASSERT_TRUE(ResumeAllSounds());
-  EXPECT_TRUE(WaitStopped(key, 2000));
+  EXPECT_TRUE(WaitStopped(key));
 }
 
+// The unload wakes the paused thread instead of waiting for a resume that
+// never comes: the join succeeds (it gives up, and the unload fails, after
+// a while far shorter than the sound) and the thread is gone.
 TEST_F(Commands, UnloadingAPausedSoundEndsItsThreadAtOnce) {
+  const int threads = LiveVoiceThreads.load();
   const std::wstring key = Loaded(L"pausedUnload", 5.0, true);
   ASSERT_TRUE(StartSound(key));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(PolledOrStopped(key, 1));  // its buffer is submitted and playing
+  ASSERT_FALSE(IsSoundStopped(key));
+  EXPECT_EQ(LiveVoiceThreads.load(), threads + 1);
   ASSERT_TRUE(PauseAllSounds());
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(UnloadSound(key));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(600));
+  EXPECT_EQ(LiveVoiceThreads.load(), threads);
   EXPECT_TRUE(IsSoundStopped(key));
 }
 
@@ -129,7 +147,7 @@ TEST_F(Commands, NothingCountsAsPlayingWhenNothingCanPlay) {
   EXPECT_FALSE(StartSound(key));
   EXPECT_TRUE(IsSoundStopped(key));
   EXPECT_TRUE(StartSound(key));
-  EXPECT_TRUE(WaitStopped(key, 2000));
+  EXPECT_TRUE(WaitStopped(key));
 
   // Data that does not open, and a format no voice can be made for, even
   // when looping: the sound ends instead of retrying for ever.
@@ -145,7 +163,7 @@ TEST_F(Commands, NothingCountsAsPlayingWhenNothingCanPlay) {
     keys_.push_back(r.key);
     ASSERT_TRUE(Load(r.key, r.bytes, true));
     EXPECT_TRUE(StartSound(r.key));
-    EXPECT_TRUE(WaitStopped(r.key, 500)) << r.bytes.size();
+    EXPECT_TRUE(WaitStopped(r.key)) << r.bytes.size();
   }
 }
 
@@ -173,13 +191,18 @@ TEST_F(Commands, OnlyChangedParametersReachTheMixer) {
   auto framesOverPolls = [&](std::uint64_t count) {
     ASSERT_TRUE(SetAllSoundParams(p));
     const std::uint64_t target = SoundPollsCompleted(key) + count;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (SoundPollsCompleted(key) < target) {
-      ASSERT_FALSE(IsSoundStopped(key)) << "the sound ended before the polls were seen";
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the voice thread stopped polling";
-      std::this_thread::sleep_for(std::chrono::milliseconds(16));
-      ASSERT_TRUE(SetAllSoundParams(p));
-    }
+    bool stopped = false, set = true;
+    ASSERT_TRUE(waits::Until(
+        [&] {
+          if (SoundPollsCompleted(key) >= target) return true;
+          stopped = IsSoundStopped(key);
+          set = set && SetAllSoundParams(p);
+          return stopped || !set;
+        },
+        std::chrono::milliseconds(16)))
+        << "the voice thread stopped polling";
+    ASSERT_FALSE(stopped) << "the sound ended before the polls were seen";
+    ASSERT_TRUE(set);
   };
   framesOverPolls(1);  // the pass is set up and has passed its first settings on
   const std::uint64_t settled = plat::VoiceSettingsPassedOn();
@@ -217,7 +240,7 @@ const bool kChildModes = (ChildMode() = [](const std::string& mode, const std::s
     StartSound(L"loop");
     StartSound(L"paused");
     PauseSound(L"paused");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    (void)PolledOrStopped(L"loop", 2);  // playing
     return 4;
   }
   return 99;

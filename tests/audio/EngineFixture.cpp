@@ -62,17 +62,21 @@ bool Load(const std::wstring& key, const std::vector<std::uint8_t>& bytes, bool 
 
 const Capture* Mix() { return capture.get(); }
 
-bool WaitStopped(const std::wstring& key, int timeoutMs) {
-  return WaitUntil([&] { return IsSoundStopped(key); }, timeoutMs);
+testing::AssertionResult WaitStopped(const std::wstring& key) {
+  return waits::Until([&] { return IsSoundStopped(key); });
 }
 
-bool WaitAudible(std::size_t from, std::size_t loudBlocks, int timeoutMs) {
-  return WaitUntil(
-      [&] {
-        const auto loud = LoudBlocks(capture->Read(from, capture->Frames()), capture->channels(), 480, 0.01);
-        return static_cast<std::size_t>(std::count(loud.begin(), loud.end(), true)) >= loudBlocks;
-      },
-      timeoutMs);
+testing::AssertionResult WaitAudible(std::size_t from, std::size_t loudBlocks) {
+  return waits::Until([&] {
+    const auto loud = LoudBlocks(capture->Read(from, capture->Frames()), capture->channels(), 480, 0.01);
+    return static_cast<std::size_t>(std::count(loud.begin(), loud.end(), true)) >= loudBlocks;
+  });
+}
+
+testing::AssertionResult WaitMixed(int ms) {
+  if (!capture) return testing::AssertionFailure() << "no captured mix";
+  const std::size_t until = capture->Frames() + static_cast<std::size_t>(capture->rate()) * ms / 1000;
+  return waits::Until([&] { return capture->Frames() >= until; });
 }
 
 AudioEffectParams DryParams() {

@@ -3,12 +3,15 @@
 // exit, and the captured mix when the disk driver is in use.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AudioTestSupport.h"
 #include "SoundCommands.h"
+#include "Waits.h"
 
 namespace audiotest {
 
@@ -27,10 +30,15 @@ bool Load(const std::wstring& key, const std::vector<std::uint8_t>& bytes, bool 
 // The mix as the disk driver writes it; null unless the driver is "disk".
 const Capture* Mix();
 
-bool WaitStopped(const std::wstring& key, int timeoutMs);
+// The waits have only the safety net of Waits.h: sounds play in real time,
+// slowed with everything else on a busy machine.
+testing::AssertionResult WaitStopped(const std::wstring& key);
 // Waits until the mix from frame `from` on holds at least `loudBlocks`
 // loud blocks of 480 frames.
-bool WaitAudible(std::size_t from, std::size_t loudBlocks, int timeoutMs);
+testing::AssertionResult WaitAudible(std::size_t from, std::size_t loudBlocks);
+// Waits until the mix has gone `ms` milliseconds of sound past where it is
+// now: time as the mix counts it, whatever the clock on the wall says.
+testing::AssertionResult WaitMixed(int ms);
 
 // Parameters that keep the signal clean: the smallest room.
 AudioEffectParams DryParams();

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "EngineFixture.h"
 #include "Pac.h"
@@ -70,8 +68,8 @@ class Mix : public testing::Test {
     const Capture& cap = *audiotest::Mix();
     const std::size_t from = cap.Frames();
     EXPECT_TRUE(StartSound(key));
-    EXPECT_TRUE(WaitStopped(key, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(WaitStopped(key));
+    EXPECT_TRUE(WaitMixed(40));
     Played p;
     p.channels = cap.channels();
     p.rate = cap.rate();
@@ -243,8 +241,8 @@ TEST_F(Mix, ASoundStartedAgainPlaysFromItsStart) {
   const std::size_t from = cap.Frames();
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(StartSound(L"again"));
-    ASSERT_TRUE(WaitStopped(L"again", 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(WaitStopped(L"again"));
+    ASSERT_TRUE(WaitMixed(150));
   }
   const auto mix = cap.Read(from, cap.Frames());
   const int ch = cap.channels(), rate = cap.rate();
@@ -266,14 +264,14 @@ TEST_F(Mix, ALoopingSoundStartsOverUntilUnloaded) {
   const int ch = cap.channels(), rate = cap.rate();
   const std::size_t from = cap.Frames();
   ASSERT_TRUE(StartSound(L"loop"));
-  EXPECT_TRUE(WaitUntil([&] { return Restarts(cap.Read(from, cap.Frames()), ch, rate) >= 2; }, 5000));
+  EXPECT_TRUE(waits::Until([&] { return Restarts(cap.Read(from, cap.Frames()), ch, rate) >= 2; }));
   EXPECT_FALSE(IsSoundStopped(L"loop"));
   ASSERT_TRUE(UnloadSound(L"loop"));
   EXPECT_TRUE(IsSoundStopped(L"loop"));
   // Nothing after the unload.
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_TRUE(WaitMixed(40));
   const std::size_t to = cap.Frames();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitMixed(60));
   const auto loudAfter = LoudBlocks(cap.Read(to, cap.Frames()), ch, kBlock, kLoud);
   EXPECT_EQ(std::count(loudAfter.begin(), loudAfter.end(), true), 0);
 }
@@ -307,13 +305,13 @@ TEST_F(Mix, TheDemoGamesSoundsPlayFromItsArchive) {
     const std::size_t from = cap.Frames();
     ASSERT_TRUE(StartSound(r.file));
     if (r.loop) {
-      ASSERT_TRUE(WaitAudible(from, 20, 5000));
+      ASSERT_TRUE(WaitAudible(from, 20));
       EXPECT_FALSE(IsSoundStopped(r.file));
       EXPECT_TRUE(UnloadSound(r.file));
     } else {
-      EXPECT_TRUE(WaitStopped(r.file, 5000));
+      EXPECT_TRUE(WaitStopped(r.file));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(WaitMixed(40));
     const auto mix = cap.Read(from, cap.Frames());
     const auto loud = LoudBlocks(mix, cap.channels(), kBlock, kLoud);
     EXPECT_GT(std::count(loud.begin(), loud.end(), true), 10);

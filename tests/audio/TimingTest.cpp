@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "EngineFixture.h"
 
 namespace {
 
 using namespace audiotest;
-using std::chrono::milliseconds;
 
 constexpr std::size_t kBlock = 480;
 constexpr double kLoud = 0.01;
@@ -34,7 +31,8 @@ class Timing : public testing::Test {
     ASSERT_TRUE(SetAllSoundParams(DryParams()));
   }
   std::size_t Now() const { return Mix()->Frames(); }
-  void Pause(int ms) const { std::this_thread::sleep_for(milliseconds(ms)); }
+  // Lets `ms` of sound be mixed.
+  void Pause(int ms) const { EXPECT_TRUE(WaitMixed(ms)); }
   // Loud blocks between two file positions.
   std::size_t LoudBetween(std::size_t from, std::size_t to) const {
     const auto loud = LoudBlocks(Mix()->Read(from, to), Mix()->channels(), kBlock, kLoud);
@@ -49,14 +47,14 @@ TEST_F(Timing, APausedSoundIsSilentAndFinishesOnlyAfterTheResume) {
   LoadTone(L"paused", 0.8);
   const std::size_t start = Now();
   ASSERT_TRUE(StartSound(L"paused"));
-  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  ASSERT_TRUE(WaitAudible(start, 10));
   ASSERT_TRUE(PauseSound(L"paused"));
   const std::size_t paused = Now();
   Pause(400);
   EXPECT_FALSE(IsSoundStopped(L"paused"));
   const std::size_t resumed = Now();
   ASSERT_TRUE(ResumeAllSounds());
-  ASSERT_TRUE(WaitStopped(L"paused", 3000));
+  ASSERT_TRUE(WaitStopped(L"paused"));
   Pause(100);
   const std::size_t end = Now();
 
@@ -72,22 +70,22 @@ TEST_F(Timing, PausingAllSoundsSilencesEveryOne) {
   const std::size_t start = Now();
   ASSERT_TRUE(StartSound(L"a"));
   ASSERT_TRUE(StartSound(L"b"));
-  ASSERT_TRUE(WaitAudible(start, 5, 3000));
+  ASSERT_TRUE(WaitAudible(start, 5));
   ASSERT_TRUE(PauseAllSounds());
   const std::size_t paused = Now();
   Pause(300);
   const std::size_t resumed = Now();
   EXPECT_EQ(LoudBetween(paused + Margin(), resumed), 0u);
   ASSERT_TRUE(ResumeAllSounds());
-  EXPECT_TRUE(WaitStopped(L"a", 3000));
-  EXPECT_TRUE(WaitStopped(L"b", 3000));
+  EXPECT_TRUE(WaitStopped(L"a"));
+  EXPECT_TRUE(WaitStopped(L"b"));
 }
 
 TEST_F(Timing, StoppingAPausedSoundDoesNotPlayItsRest) {
   LoadTone(L"cut", 1.0);
   const std::size_t start = Now();
   ASSERT_TRUE(StartSound(L"cut"));
-  ASSERT_TRUE(WaitAudible(start, 5, 3000));
+  ASSERT_TRUE(WaitAudible(start, 5));
   ASSERT_TRUE(PauseSound(L"cut"));
   const std::size_t paused = Now();
   ASSERT_TRUE(UnloadSound(L"cut"));
@@ -99,9 +97,9 @@ TEST_F(Timing, StartingAPlayingSoundDoesNotRestartIt) {
   LoadTone(L"busy", 0.6);
   const std::size_t start = Now();
   ASSERT_TRUE(StartSound(L"busy"));
-  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  ASSERT_TRUE(WaitAudible(start, 10));
   EXPECT_TRUE(StartSound(L"busy"));
-  ASSERT_TRUE(WaitStopped(L"busy", 3000));
+  ASSERT_TRUE(WaitStopped(L"busy"));
   Pause(100);
   EXPECT_NEAR(Seconds(LoudBetween(start, Now())), 0.6, 0.08);
 }
@@ -110,10 +108,10 @@ TEST_F(Timing, AVolumeChangeIsHeardWhilePlaying) {
   LoadTone(L"fade", 0.8);
   const std::size_t start = Now();
   ASSERT_TRUE(StartSound(L"fade"));
-  ASSERT_TRUE(WaitAudible(start, 10, 3000));
+  ASSERT_TRUE(WaitAudible(start, 10));
   ASSERT_TRUE(SetSoundVolume(L"fade", 0.0f));
   const std::size_t quiet = Now();
-  ASSERT_TRUE(WaitStopped(L"fade", 3000));
+  ASSERT_TRUE(WaitStopped(L"fade"));
   const std::size_t end = Now();
   EXPECT_GT(LoudBetween(start, quiet), 0u);
   EXPECT_EQ(LoudBetween(quiet + Margin(), end), 0u);

@@ -52,7 +52,7 @@ class DemoDiary : public ::testing::Test {
     }
     return player->Block() == target;
   }
-  bool Press(int x, int y, int target) {
+  testing::AssertionResult Press(int x, int y, int target) {
     player->MoveMouse(x, y);
     player->Run(50);
     player->Click(x, y);

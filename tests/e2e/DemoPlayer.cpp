@@ -182,23 +182,26 @@ void DemoPlayer::Run(DWORD ms) {
   } while (!quit_ && clock_ - start < ms);
 }
 
-// Gives up only when both the player's clock and the real clock have passed
-// the budget: sounds end in real time, while a machine busy elsewhere slows
-// the frames and so the player's clock.
-bool DemoPlayer::RunUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const auto start = std::chrono::steady_clock::now();
+// Gives up only when both the player's clock has passed the budget and the
+// real clock the safety net: what runs on the player's clock takes the
+// same frames however loaded the machine is, while sounds end in real time,
+// slowed with everything else on a busy machine.
+testing::AssertionResult DemoPlayer::RunUntil(const std::function<bool()>& done, DWORD clockMs) {
+  waits::Deadline net;
   const DWORD clockStart = clock_;
   while (!done()) {
-    const bool realOver = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
-    const bool playerOver = clock_ - clockStart >= timeoutMs;
-    if (quit_ || (realOver && playerOver)) return done();
+    if (quit_) return testing::AssertionFailure() << "the game quit first";
+    if (clock_ - clockStart >= clockMs && net.Reached()) {
+      return testing::AssertionFailure() << "not within " << clockMs << " ms of the player's clock, nor "
+                                         << waits::Deadline::Why();
+    }
     Step();
   }
-  return true;
+  return testing::AssertionSuccess();
 }
 
-bool DemoPlayer::RunUntilBlock(int block, DWORD timeoutMs) {
-  return RunUntil([&] { return Block() == block; }, timeoutMs);
+testing::AssertionResult DemoPlayer::RunUntilBlock(int block, DWORD clockMs) {
+  return RunUntil([&] { return Block() == block; }, clockMs);
 }
 
 Screen DemoPlayer::Capture() {

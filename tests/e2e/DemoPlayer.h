@@ -22,6 +22,7 @@
 #include "Game.h"
 #include "Title.h"
 #include "D3D9.h"
+#include "Waits.h"
 
 namespace e2e {
 
@@ -74,11 +75,12 @@ class DemoPlayer {
   void Step();
   // Frames for `ms` milliseconds of the player's clock.
   void Run(DWORD ms);
-  // Frames until `done` holds, at most `timeoutMs` of real time (sounds
-  // play in real time); whether it held.
-  bool RunUntil(const std::function<bool()>& done, DWORD timeoutMs);
+  // Frames until `done` holds: at least `clockMs` of the player's clock,
+  // and then up to the real time of the safety net (Waits.h) for what
+  // happens in real time, as sounds do. Whether it held.
+  testing::AssertionResult RunUntil(const std::function<bool()>& done, DWORD clockMs);
   // Frames until the current block is `block`.
-  bool RunUntilBlock(int block, DWORD timeoutMs = 5000);
+  testing::AssertionResult RunUntilBlock(int block, DWORD clockMs = 5000);
   // The next presented picture.
   Screen Capture();
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Config.h"
@@ -21,6 +20,7 @@
 #include "PlayerProcess.h"
 #include "TempDir.h"
 #include "TextLines.h"
+#include "Waits.h"
 
 namespace {
 
@@ -131,25 +131,17 @@ TEST(DemoPulse, TheTextReadsOnTheWindowInEveryPhaseOfItsPulse) {
   TempDir home;
   e2e::Reaper player{e2e::SpawnPlayerIn(ORVO_DEMO_DIR, home.path(), {"LC_ALL="}, {"LC_ALL=C.UTF-8"})};
   ASSERT_GT(player.pid, 0);
+  const pid_t pid = player.pid;
   std::size_t next = 0;  // the phase to be seen next
   int checked = 0;
-  const auto start = std::chrono::steady_clock::now();
-  // Start-up of a sanitized build on a busy machine, the reveal, four
-  // seconds in the text's colour, a ramp, four in the complement, a ramp.
-  while (next < std::size(phases) && std::chrono::steady_clock::now() - start < std::chrono::seconds(100)) {
-    int status = 0;
-    ASSERT_EQ(waitpid(player.pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
+  // Start-up, the reveal, four seconds in the text's colour, a ramp, four
+  // in the complement, a ramp; a look every 40 ms.
+  const auto look = [&] {
     outsidex11::Picture p;
-    if (!outsidex11::CaptureWindowOf(player.pid, p) || p.width < kFirstRow.x1 || p.height < kFirstRow.y1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      continue;
-    }
+    if (!outsidex11::CaptureWindowOf(pid, p) || p.width < kFirstRow.x1 || p.height < kFirstRow.y1) return false;
     const Ink text = ReadInk(p, kFirstRow), name = ReadInk(p, kName);
     // Until the first glyphs have faded in there is nothing to read yet.
-    if (next == 0 && Distance(text.ink, colour) > 8) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      continue;
-    }
+    if (next == 0 && Distance(text.ink, colour) > 8) return false;
     ++checked;
     for (const auto& [what, ink] : {std::pair{"text", text}, std::pair{"name", name}}) {
       EXPECT_GE(Contrast(ink.ink, ink.window), kReadable)
@@ -165,9 +157,10 @@ TEST(DemoPulse, TheTextReadsOnTheWindowInEveryPhaseOfItsPulse) {
     }
     // The last picture of a phase: the text's own colour with all of it shown.
     if (next > 0 && shows(phases[next - 1])) phases[next - 1].shot = p;
-    if (::testing::Test::HasFailure()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
+    return next == std::size(phases) || ::testing::Test::HasFailure();
+  };
+  EXPECT_TRUE(waits::UntilOrExit(player.pid, look, nullptr, std::chrono::milliseconds(40)))
+      << "the player ended by itself, or the phases did not all come";
   for (std::size_t i = 0; i < std::size(phases); ++i) {
     EXPECT_TRUE(phases[i].seen) << "never saw the text in its " << phases[i].name;
     if (phases[i].seen) {

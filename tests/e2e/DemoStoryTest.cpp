@@ -115,15 +115,15 @@ class DemoStory : public ::testing::Test {
   }
   // Completes the text, then leaves the block (after its exit animation);
   // true when `next` was reached.
-  bool ClickOn(int next, DWORD timeoutMs = 5000) {
+  testing::AssertionResult ClickOn(int next, DWORD clockMs = 5000) {
     Complete();
     player->Click(kNowhereX, kNowhereY);
-    return player->RunUntilBlock(next, timeoutMs);
+    return player->RunUntilBlock(next, clockMs);
   }
-  bool KeyOn(int next, DWORD timeoutMs = 5000) {
+  testing::AssertionResult KeyOn(int next, DWORD clockMs = 5000) {
     Complete(true);
     player->Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
-    return player->RunUntilBlock(next, timeoutMs);
+    return player->RunUntilBlock(next, clockMs);
   }
   // The picture with the block's text complete (the text keeps its colour
   // for four seconds after that).

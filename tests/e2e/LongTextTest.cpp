@@ -27,6 +27,7 @@
 #include "OutsideX11.h"
 #include "PlayerProcess.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 #ifdef ORVO_E2E_X11
 namespace e2e {
@@ -49,9 +50,11 @@ std::string LongTextScript() {
   return main + "}\r\n";
 }
 
+// The player `pid` seen and driven from outside; a wait that finds it ended
+// reaps it and sets `pid` to 0.
 class Outside {
  public:
-  explicit Outside(pid_t pid) : pid_(pid), d_(XOpenDisplay(nullptr)) {}
+  explicit Outside(pid_t& pid) : pid_(pid), d_(XOpenDisplay(nullptr)) {}
   ~Outside() {
     if (d_) XCloseDisplay(d_);
   }
@@ -62,18 +65,24 @@ class Outside {
   Picture Still(const std::function<bool(const Picture&)>& ready) {
     Picture last, now;
     int same = 0;
-    for (int i = 0; i < 200; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      int status = 0;
-      EXPECT_NE(waitpid(pid_, &status, WNOHANG), pid_) << "the player ended by itself, status " << status;
-      if (!outsidex11::CaptureWindowOf(pid_, now) || now.width != 800 || now.height != 600 || !ready(now)) continue;
-      same = now.rgb == last.rgb ? same + 1 : 0;
-      if (same == 3) return now;
-      last = now;
-    }
-    ADD_FAILURE() << "the window never stood still";
+    const pid_t player = pid_;
+    const testing::AssertionResult still = waits::UntilOrExit(
+        pid_,
+        [&] {
+          if (!outsidex11::CaptureWindowOf(player, now) || now.width != 800 || now.height != 600 || !ready(now)) {
+            return false;
+          }
+          same = now.rgb == last.rgb ? same + 1 : 0;
+          last = now;
+          return same == 3;
+        },
+        nullptr, std::chrono::milliseconds(400));
+    if (still) return now;
+    ADD_FAILURE() << "the window never stood still: " << still.message();
     return {};
   }
+  // The pauses of Tap and Click are the input's timing as a hand makes it,
+  // not waits.
   void Tap(KeySym key, KeySym modifier = NoSymbol) {
     const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (modifier != NoSymbol) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, modifier), True, CurrentTime);
@@ -113,7 +122,7 @@ class Outside {
  private:
   Window WindowOf() { return outsidex11::MappedWindowOf(d_, pid_); }
 
-  pid_t pid_;
+  pid_t& pid_;
   Display* d_;
 };
 
@@ -175,7 +184,9 @@ TEST(LongText, ReloadsAndFiltersReachEveryGlyph) {
       if (Dark(shown.At(px, py))) glyphPixels.emplace_back(px, py);
   ASSERT_GT(glyphPixels.size(), 500u) << "the text is not there";
 
-  // The textures loaded again: the same picture.
+  // The textures loaded again: the same picture. Nothing outside the
+  // player shows the reload, so it is given time to be made; a machine too
+  // slow to make it in that time checks less, but cannot fail for it.
   x.Tap(XK_BackSpace, XK_Alt_L);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const Picture reloaded = x.Still([](const Picture&) { return true; });

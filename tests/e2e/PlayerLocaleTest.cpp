@@ -14,12 +14,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "OutsideX11.h"
 #include "PlayerProcess.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 namespace {
 
@@ -126,24 +126,18 @@ TEST(PlayerLocale, Cp932GamesShowTheirTextUnderAnInstalledJapaneseLocale) {
 
     // The text appears a character at a time; the name shows with it.
     int name = 0, text = 0;
-    bool ended = false;
-    int status = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-      if (waitpid(player.pid, &status, WNOHANG) == player.pid) {
-        ended = true;
-        player.pid = 0;
-        break;
-      }
-      outsidex11::Picture p;
-      if (outsidex11::CaptureWindowOf(player.pid, p)) {
-        name = InkPixels(p, kName);
-        text = InkPixels(p, kText);
-        if (name > 60 && text > 600) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_FALSE(ended) << "the player ended by itself, status " << status;
+    const pid_t pid = player.pid;
+    EXPECT_TRUE(waits::UntilOrExit(
+        player.pid,
+        [&] {
+          outsidex11::Picture p;
+          if (!outsidex11::CaptureWindowOf(pid, p)) return false;
+          name = InkPixels(p, kName);
+          text = InkPixels(p, kText);
+          return name > 60 && text > 600;
+        },
+        nullptr, std::chrono::milliseconds(200)))
+        << "the player ended by itself, or never drew the text";
     EXPECT_GT(name, 60) << "the speaker's name is not drawn";
     EXPECT_GT(text, 600) << "the message text is not drawn";
     EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");

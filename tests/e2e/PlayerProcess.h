@@ -10,14 +10,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <chrono>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "PacWriter.h"
+#include "Waits.h"
 
 extern char** environ;
 
@@ -72,18 +71,13 @@ inline pid_t SpawnPlayerIn(const std::filesystem::path& dir, const std::filesyst
 }
 
 // Ends the player as a desktop session would, SIGKILL only when it does
-// not go.
+// not go. A wait that reaps the player sets `pid` to 0 (see Waits.h).
 struct Reaper {
   pid_t pid;
   ~Reaper() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    (void)waits::Exit(pid);
   }
 };
 

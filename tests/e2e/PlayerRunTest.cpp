@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "OutsideX11.h"
 #include "PlayerProcess.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 #ifdef ORVO_E2E_X11
 #include <X11/Xatom.h>
@@ -29,6 +31,8 @@
 #endif
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // The environment the player gets: this process's, with the per-user folder
 // and locale of the test, less the variables named in `unset`, plus `set`.
@@ -41,15 +45,6 @@ pid_t SpawnPlayer(const std::filesystem::path& home, const std::vector<std::stri
   std::vector<std::string> added = {"LC_ALL=C.UTF-8"};
   added.insert(added.end(), set.begin(), set.end());
   return e2e::SpawnPlayerIn(ORVO_DEMO_DIR, home, dropped, added, errFile);
-}
-
-// Waits up to `ms` for the process to end; whether it did.
-bool WaitForExit(pid_t pid, int ms, int& status) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -82,85 +77,6 @@ std::string UnservedDisplay() {
     }
   }
   return ":399";
-}
-
-TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
-  TempDir home;
-  const pid_t pid = SpawnPlayer(home.path());
-  ASSERT_GT(pid, 0);
-  // A couple of seconds: start-up, the script, the first block and its
-  // sounds, and frames after that.
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 25 && ended == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = waitpid(pid, &status, WNOHANG);
-  }
-  EXPECT_EQ(ended, 0) << "the player ended by itself, status " << status;
-  const auto log = home.path() / "OrvoEngine" / "Err.txt";
-  EXPECT_EQ(TempDir::ReadFile(log), "");
-  if (ended == 0) {
-    kill(pid, SIGTERM);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  }
-}
-
-// Where no display opens, the player must not fall back to a window nobody
-// sees: it says why on standard error and ends as a failed start-up, and
-// the next start with the same per-user folder is not refused.
-TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> unset, set;
-    std::string mentions;
-  };
-  const std::string unserved = UnservedDisplay();
-  const std::vector<Case> cases = {
-      {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {QuietLeakChecker()},
-       "DISPLAY is not set"},
-      {"a display no server answers", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-       {"DISPLAY=" + unserved, QuietLeakChecker()}, unserved},
-      {"X11 asked for, no server", {"WAYLAND_DISPLAY"},
-       {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11", QuietLeakChecker()}, unserved},
-      // Set but empty is unset: SDL would try every driver it has, and the
-      // Wayland library, finding no runtime folder, says so first.
-      {"SDL_VIDEODRIVER set but empty", {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
-       {"SDL_VIDEODRIVER=", QuietLeakChecker()}, "DISPLAY is not set"},
-  };
-  TempDir home, out;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto errFile = out.path() / "stderr.txt";
-    const pid_t pid = SpawnPlayer(home.path(), c.unset, c.set, errFile);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    // Generous for a sanitized build on a busy machine; the fault was a
-    // process that never ended.
-    const bool ended = WaitForExit(pid, 20000, status);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the player kept running with no display";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    const std::vector<std::string> lines = Lines(TempDir::ReadFile(errFile));
-    ASSERT_EQ(lines.size(), 1u) << TempDir::ReadFile(errFile);
-    EXPECT_TRUE(lines[0].starts_with("orvo: ")) << lines[0];
-    EXPECT_NE(lines[0].find(c.mentions), std::string::npos) << lines[0];
-    EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
-  }
-
-  // The same per-user folder, the test's own display: the player runs.
-  const pid_t pid = SpawnPlayer(home.path());
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  const bool ended = WaitForExit(pid, 2500, status);
-  EXPECT_FALSE(ended) << "the next start ended by itself, status " << status;
-  if (!ended) {
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
-  }
 }
 
 #ifdef ORVO_E2E_X11
@@ -210,11 +126,7 @@ void SendCloseRequest(Display* d, Window w) {
 // requests is not an error of the test; what it reads back is checked instead.
 Display* OpenInputDisplay() {
   Display* d = nullptr;
-  for (int i = 0; i < 50 && !d; ++i) {
-    d = XOpenDisplay(nullptr);
-    if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!d) return nullptr;
+  if (!waits::Until([&] { return (d = XOpenDisplay(nullptr)) != nullptr; }, 100ms)) return nullptr;
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
@@ -224,68 +136,190 @@ Display* OpenInputDisplay() {
   return d;
 }
 
+// Waits until the window of player `pid` on `d` shows the first block's
+// background: start-up, the script, the first block and its fade. The
+// window, or 0 (with a failure) when it does not come to or the player
+// ended.
+Window WaitForTheFirstBlock(Display* d, pid_t& pid) {
+  e2e::Picture bg;
+  EXPECT_TRUE(e2e::ReadPng(std::filesystem::path(ORVO_DEMO_DIR) / "gen" / "Res" / "bg01.png", bg));
+  const pid_t player = pid;
+  const int samples = (400 / 16) * (e2e::kWidth / 16);
+  Window w = 0;
+  const testing::AssertionResult shown = waits::UntilOrExit(
+      pid,
+      [&] {
+        if (Window mapped = outsidex11::MappedWindowOf(d, player)) w = mapped;
+        const e2e::Screen screen = w ? CaptureWindow(d, w) : e2e::Screen{};
+        return !screen.empty() && MatchingBackgroundPixels(screen, bg) >= samples * 9 / 10;
+      },
+      nullptr, 100ms);
+  EXPECT_TRUE(shown) << "the player's window " << w << " did not come to show the first block's background";
+  return shown ? w : 0;
+}
+
+// Waits until window `w` shows a picture other than the one it shows now:
+// frames are presented (the first block's text appears, then pulses).
+testing::AssertionResult WaitForANewPicture(Display* d, Window w, pid_t& pid) {
+  e2e::Screen before;
+  return waits::UntilOrExit(
+      pid,
+      [&] {
+        const e2e::Screen now = CaptureWindow(d, w);
+        if (now.empty()) return false;
+        if (before.empty()) before = now;
+        return now.pixels != before.pixels;
+      },
+      nullptr, 100ms);
+}
+#endif
+
+// Waits until player `pid` has started and plays on. Under X its window
+// comes to show the first block and then a new picture, frames after it;
+// elsewhere nothing is seen from outside but the instance socket it holds
+// in the per-user folder `home` once it is started.
+testing::AssertionResult PlaysOn(pid_t& pid, const std::filesystem::path& home) {
+#ifdef ORVO_E2E_X11
+  if (outsidex11::Available()) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return testing::AssertionFailure() << "no X display";
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window w = WaitForTheFirstBlock(d, pid);
+    const testing::AssertionResult framesOn =
+        w ? WaitForANewPicture(d, w, pid) : testing::AssertionFailure() << "no first block";
+    XCloseDisplay(d);
+    if (!framesOn) return testing::AssertionFailure() << "no frames after the first block: " << framesOn.message();
+    return testing::AssertionSuccess();
+  }
+#endif
+  const std::filesystem::path folder = home / "OrvoEngine";
+  return waits::UntilOrExit(pid, [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("instance-") && name.ends_with(".sock")) return true;
+    }
+    return false;
+  });
+}
+
+TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
+  TempDir home;
+  e2e::Reaper player{SpawnPlayer(home.path())};
+  ASSERT_GT(player.pid, 0);
+  // Start-up, the script, the first block and its sounds, and frames after
+  // that.
+  EXPECT_TRUE(PlaysOn(player.pid, home.path())) << "the player did not play on";
+  const auto log = home.path() / "OrvoEngine" / "Err.txt";
+  EXPECT_EQ(TempDir::ReadFile(log), "");
+  if (player.pid > 0) {
+    kill(player.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end on SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << waits::Describe(status);
+  }
+}
+
+// Where no display opens, the player must not fall back to a window nobody
+// sees: it says why on standard error and ends as a failed start-up, and
+// the next start with the same per-user folder is not refused.
+TEST(PlayerRun, EndsAtOnceWhereNoDisplayOpens) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> unset, set;
+    std::string mentions;
+  };
+  const std::string unserved = UnservedDisplay();
+  const std::vector<Case> cases = {
+      {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {QuietLeakChecker()},
+       "DISPLAY is not set"},
+      {"a display no server answers", {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+       {"DISPLAY=" + unserved, QuietLeakChecker()}, unserved},
+      {"X11 asked for, no server", {"WAYLAND_DISPLAY"},
+       {"DISPLAY=" + unserved, "SDL_VIDEODRIVER=x11", QuietLeakChecker()}, unserved},
+      // Set but empty is unset: SDL would try every driver it has, and the
+      // Wayland library, finding no runtime folder, says so first.
+      {"SDL_VIDEODRIVER set but empty", {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+       {"SDL_VIDEODRIVER=", QuietLeakChecker()}, "DISPLAY is not set"},
+  };
+  TempDir home, out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto errFile = out.path() / "stderr.txt";
+    pid_t pid = SpawnPlayer(home.path(), c.unset, c.set, errFile);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    // The fault was a process that never ended.
+    ASSERT_TRUE(waits::Exit(pid, &status)) << "the player kept running with no display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::vector<std::string> lines = Lines(TempDir::ReadFile(errFile));
+    ASSERT_EQ(lines.size(), 1u) << TempDir::ReadFile(errFile);
+    EXPECT_TRUE(lines[0].starts_with("orvo: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.mentions), std::string::npos) << lines[0];
+    EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
+  }
+
+  // The same per-user folder, the test's own display: the player runs.
+  e2e::Reaper player{SpawnPlayer(home.path())};
+  ASSERT_GT(player.pid, 0);
+  EXPECT_TRUE(PlaysOn(player.pid, home.path())) << "the next start did not run";
+}
+
+#ifdef ORVO_E2E_X11
+// Waits until three looks 100 ms apart find the pointer at one place, then
+// clicks there, the button held for a few frames.
+void ClickWhereThePointerRests(Display* d, Window w) {
+  int lastX = -1, lastY = -1, still = 0;
+  (void)waits::Until(
+      [&] {
+        Window rootReturn = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d, w, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+        still = (x == lastX && y == lastY) ? still + 1 : 0;
+        lastX = x;
+        lastY = y;
+        return still == 3;
+      },
+      100ms);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(300ms);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
 TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   Display* d = OpenInputDisplay();
   ASSERT_NE(d, nullptr) << "no X display with XTest";
-  e2e::Picture bg;
-  ASSERT_TRUE(e2e::ReadPng(std::filesystem::path(ORVO_DEMO_DIR) / "gen" / "Res" / "bg01.png", bg));
 
   TempDir home;
   e2e::Reaper player{SpawnPlayer(home.path())};  // a failed check ends it too
   const pid_t pid = player.pid;
   ASSERT_GT(pid, 0);
-  int status = 0;
-  // Start-up, the script and the first block, then its fade: the window
-  // must come to show the block's background (within 40 s: a sanitized
-  // build on a busy machine starts slowly).
-  Window w = 0;
-  int matching = 0;
-  const int samples = (400 / 16) * (e2e::kWidth / 16);
-  for (int i = 0; i < 400 && matching < samples * 9 / 10; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
-    if (Window shown = outsidex11::MappedWindowOf(d, pid)) w = shown;
-    if (w) {
-      const e2e::Screen screen = CaptureWindow(d, w);
-      if (!screen.empty()) matching = MatchingBackgroundPixels(screen, bg);
-    }
-  }
-  ASSERT_NE(w, 0u) << "the player showed no window";
-  EXPECT_GE(matching, samples * 9 / 10) << "the first block's background was not presented";
+  const Window w = WaitForTheFirstBlock(d, player.pid);
+  ASSERT_NE(w, 0u);
 
   // The close box asks first, and the dialog glides the cursor onto Yes; a
-  // click where the cursor came to rest quits. The button is held for a
-  // few frames so a slow frame still sees it pressed.
+  // click where the cursor came to rest quits. A frame slow in the middle
+  // of the glide can pass for its end: a click that missed Yes leaves the
+  // window up and is made again where the cursor rests then.
   SendCloseRequest(d, w);
-  bool ended = false;
-  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-    int lastX = -1, lastY = -1;
-    for (int still = 0, i = 0; still < 3 && i < 40; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      Window rootReturn = 0, child = 0;
-      int x = 0, y = 0, wx = 0, wy = 0;
-      unsigned mask = 0;
-      XQueryPointer(d, w, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
-      still = (x == lastX && y == lastY) ? still + 1 : 0;
-      lastX = x;
-      lastY = y;
-    }
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    ended = WaitForExit(pid, 3000, status);
-  }
-  if (ended) player.pid = 0;
-  ASSERT_TRUE(ended) << "the player did not end after Yes";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  int status = 0;
+  ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] {
+    if (!outsidex11::MappedWindowOf(d, pid)) return true;
+    ClickWhereThePointerRests(d, w);
+    return false;
+  }, &status, 0ms)) << "the window stayed after Yes";
+  ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end after Yes";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
 }
 
 // Holds the modifier and taps the key once. The game repeats a held key
 // every 100 ms, so the tap is shorter than that: one press, one action.
+// The pauses are the keys' timing as a hand makes it, not waits.
 void TapWith(Display* d, KeySym modifier, KeySym key) {
   const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
@@ -304,16 +338,16 @@ void TapWith(Display* d, KeySym modifier, KeySym key) {
 // Gives the window the keyboard (without a window manager nothing else
 // does) and waits until the server says it has it. False when it never
 // does.
-bool GiveFocus(Display* d, Window w) {
-  for (int i = 0; i < 300; ++i) {
-    XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == w) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+testing::AssertionResult GiveFocus(Display* d, Window w) {
+  return waits::Until(
+      [&] {
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return focus == w;
+      },
+      100ms);
 }
 
 // Whether the window asks to keep its size. A captioned window of the
@@ -343,37 +377,29 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   ASSERT_GT(pid, 0);
   int status = 0;
   Window w = 0;
-  for (int i = 0; i < 400 && !w; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended by itself, status " << status;
-    w = outsidex11::MappedWindowOf(d, pid);
-  }
-  ASSERT_NE(w, 0u) << "the player showed no window";
+  ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] { return (w = outsidex11::MappedWindowOf(d, pid)) != 0; }, &status,
+                                 100ms))
+      << "the player showed no window";
   ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
 
   ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
-  // One tap: a second one would switch back. The switch resets the
-  // device, which on a loaded machine can take many seconds: the wait is
-  // for the window's change, bounded well below the run's timeout.
+  // One tap: a second one would switch back. The switch resets the device,
+  // which on a loaded machine can take many seconds.
   TapWith(d, XK_Alt_L, XK_Return);
-  bool fullScreen = false;
-  for (int i = 0; i < 600 && !fullScreen; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fullScreen = !KeepsItsSize(d, w);
-  }
-  ASSERT_TRUE(fullScreen) << "Alt+Enter did not take the window to full screen";
+  ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] { return !KeepsItsSize(d, w); }, &status, 100ms))
+      << "Alt+Enter did not take the window to full screen";
   // Frames in full screen before quitting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(WaitForANewPicture(d, w, player.pid)) << "no frames in full screen";
 
-  bool ended = false;
-  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+  // A tap the player did not see is made again while the window is there.
+  ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] {
+    if (!outsidex11::MappedWindowOf(d, pid)) return true;
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     TapWith(d, XK_Alt_L, XK_F4);
-    ended = WaitForExit(pid, 5000, status);
-  }
-  if (ended) player.pid = 0;
-  ASSERT_TRUE(ended) << "the player did not end on Alt+F4";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return false;
+  }, &status, 0ms)) << "the window stayed after Alt+F4";
+  ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end on Alt+F4";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
   EXPECT_EQ(TempDir::ReadFile(errFile), "");
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
@@ -397,15 +423,26 @@ struct OwnXServer {
     close(fds[1]);
     // The server writes its number once it takes connections.
     std::string number;
-    char c = 0;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    if (pid > 0) {
+      fcntl(fds[0], F_SETFL, O_NONBLOCK);
+      bool whole = false;
+      EXPECT_TRUE(waits::UntilOrExit(pid, [&] {
+        char c = 0;
+        while (!whole && read(fds[0], &c, 1) == 1) {
+          if (c == '\n') whole = true;
+          else number += c;
+        }
+        return whole;
+      })) << "Xvfb did not say its display";
+      if (!whole) number.clear();
+    }
     close(fds[0]);
     if (!number.empty()) display = ":" + number;
   }
   void Kill() {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    (void)waits::Exit(pid);
     pid = -1;
   }
   ~OwnXServer() { Kill(); }
@@ -423,30 +460,17 @@ TEST(PlayerRun, EndsWhenItsDisplayGoesAway) {
   TempDir home, out;
   const auto errFile = out.path() / "stderr.txt";
   e2e::Reaper player{SpawnPlayer(home.path(), {}, {"DISPLAY=" + server.display, QuietLeakChecker()}, errFile)};
-  const pid_t pid = player.pid;
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  Window w = 0;
-  for (int i = 0; i < 400 && !w; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      player.pid = 0;
-      XCloseDisplay(d);
-      FAIL() << "the player ended by itself, status " << status;
-    }
-    w = outsidex11::MappedWindowOf(d, pid);
-  }
+  ASSERT_GT(player.pid, 0);
+  // Frames on the shown window, then the server is gone.
+  const Window w = WaitForTheFirstBlock(d, player.pid);
   // Our own connection goes first: Xlib would end this process too.
   XCloseDisplay(d);
-  ASSERT_NE(w, 0u) << "the player showed no window";
-  // Frames on the shown window, then the server is gone.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_NE(w, 0u);
   server.Kill();
 
-  const bool ended = WaitForExit(pid, 30000, status);
-  if (ended) player.pid = 0;
-  ASSERT_TRUE(ended) << "the player kept running after its display went away";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  int status = 0;
+  ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player kept running after its display went away";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
   EXPECT_EQ(Lines(TempDir::ReadFile(errFile)), std::vector<std::string>{"orvo: the display went away"});
   for (const char* name : {"OrvoDemoConfig.dat", "OrvoDemoUnlocked.dat"}) {
     EXPECT_FALSE(std::filesystem::exists(home.path() / "OrvoEngine" / name)) << name << " was written";

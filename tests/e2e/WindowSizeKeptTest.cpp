@@ -8,12 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "OutsideX11.h"
 #include "PlayerProcess.h"
 #include "SettingsFiles.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 namespace e2e {
 namespace {
@@ -46,13 +46,11 @@ TEST(SettingsRestored, ALowGameStartsAtItsKeptSize) {
   Reaper player{SpawnPlayerIn(dir.path(), home.path(), {}, {})};
   ASSERT_GT(player.pid, 0);
   outsidex11::Picture shown;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-    int status = 0;
-    ASSERT_NE(waitpid(player.pid, &status, WNOHANG), player.pid) << "the player ended by itself, status " << status;
-    if (outsidex11::CaptureWindowOf(player.pid, shown) && shown.width == 720 && shown.height == 450) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  const pid_t pid = player.pid;
+  EXPECT_TRUE(waits::UntilOrExit(
+      player.pid, [&] { return outsidex11::CaptureWindowOf(pid, shown) && shown.width == 720 && shown.height == 450; },
+      nullptr, std::chrono::milliseconds(200)))
+      << "the player ended by itself, or its window never came to the kept size";
   EXPECT_EQ(shown.width, 720);
   EXPECT_EQ(shown.height, 450);
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");

@@ -4,10 +4,17 @@
 // tests on a loaded machine), and the check must still find a leak and
 // still see what such a block holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
+
+#include "Waits.h"
+
+extern char** environ;
 
 namespace {
 
@@ -17,13 +24,34 @@ struct Exit {
 };
 
 Exit RunProbe(const std::string& args) {
-  const std::string command = "'" ORVO_DTLS_PROBE "' '" ORVO_DTLS_MODULE "' " + args + " 2>&1";
+  std::string command = "exec '" ORVO_DTLS_PROBE "' '" ORVO_DTLS_MODULE "' " + args + " 2>&1";
   Exit e{"", -1};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return e;
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) e.output.append(buf, n);
-  const int status = pclose(p);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return e;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::string sh = "/bin/sh", dashC = "-c";
+  char* argv[] = {sh.data(), dashC.data(), command.data(), nullptr};
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (!spawned) {
+    close(out[0]);
+    return e;
+  }
+  // Its output until the end of it, which comes when the probe ends.
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  EXPECT_TRUE(waits::Until([&] {
+    char buf[512];
+    ssize_t n = 0;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) e.output.append(buf, static_cast<std::size_t>(n));
+    return n == 0;
+  })) << "the probe's output did not end";
+  close(out[0]);
+  int status = 0;
+  if (!waits::Exit(pid, &status)) return e;
   e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return e;
 }

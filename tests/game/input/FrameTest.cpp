@@ -1,12 +1,11 @@
 // The frame update: press edges against held-key repeats, keys shared
 // between the steps of one frame, the hidden-window view, moving the
 // message window, the ways of advancing and the auto and skip modes.
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "FrameInput.h"
 #include "InputFixture.h"
+#include "Waits.h"
 
 namespace {
 
@@ -401,6 +400,9 @@ TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
   ASSERT_TRUE(Start(Block(Header("-1", 0, "start"), {"snd voice01.xwma 0 2", "msg Hi"}) + PlainBlocks(1, 2)));
   ASSERT_EQ(plat::WideToUtf8(title->channelSound[2]), "voice01.xwma");
   ASSERT_FALSE(IsSoundStopped(L"voice01.xwma"));
+  // Held paused, the voice still plays for as long as the frames take,
+  // however slow they are.
+  ASSERT_TRUE(PauseSound(L"voice01.xwma"));
   Tap(VK_F1);
   CompleteText();
   for (int i = 0; i < 3; ++i) {
@@ -408,12 +410,12 @@ TEST_F(FrameTest, AutoModeWaitsWhileTheVoicePlays) {
     Frame();
   }
   EXPECT_EQ(title->currentBlock, 0);
+  ASSERT_FALSE(IsSoundStopped(L"voice01.xwma"));
   EXPECT_FALSE(title->modes.autoTimerArmed) << "the voice holds the timer off";
 
-  // The voice lasts under two seconds of real time.
-  for (int i = 0; i < 400 && !IsSoundStopped(L"voice01.xwma"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(IsSoundStopped(L"voice01.xwma"));
+  // The voice plays to its end in real time.
+  ASSERT_TRUE(ResumeAllSounds());
+  ASSERT_TRUE(waits::Until([] { return IsSoundStopped(L"voice01.xwma"); }));
   Step();
   ASSERT_TRUE(title->modes.autoTimerArmed);
   const DWORD armed = title->modes.autoTimerStart;

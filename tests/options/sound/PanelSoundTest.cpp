@@ -4,9 +4,6 @@
 // is played and captured.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "EngineFixture.h"
 #include "PanelSliders.h"
 #include "PanelTables.h"
@@ -63,8 +60,8 @@ class PanelSound : public testing::Test {
     const Capture& cap = *Mix();
     const std::size_t from = cap.Frames();
     EXPECT_TRUE(StartSound(key));
-    EXPECT_TRUE(WaitStopped(key, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(WaitStopped(key));
+    EXPECT_TRUE(WaitMixed(40));
     Heard h;
     h.channels = cap.channels();
     h.rate = cap.rate();

@@ -7,17 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "GfxTestSupport.h"
 #include "PacWriter.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "Timer.h"
+#include "Waits.h"
 #include "Window.h"
 
 extern char** environ;
@@ -52,10 +51,13 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return err == 0 ? pid : -1;
 }
 
+// The child's exit code once it ends; -1 when it did not exit normally or
+// had to be killed at the safety net.
 int Wait(pid_t pid) {
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const bool ended = waits::Exit(pid, &status);
+  EXPECT_TRUE(ended);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
@@ -77,15 +79,11 @@ HWND ShowInstanceWindow() {
   return hwnd;
 }
 
-// Serves the window's messages (and with them the other instance's
-// requests) until `done` says so or the time is up.
-void PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
-  DWORD start = timeGetTime();
-  while (!done() && timeGetTime() - start < limitMs) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(5);
-  }
+// Serves the window's messages, and with them the other instance's
+// requests.
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
 }
 
 // Runs a role of the tests below when the parent started this binary for it.
@@ -100,13 +98,25 @@ TEST(InstanceChild, Role) {
     else SetForegroundWindow(other);
     std::_Exit(10);
   }
-  // This process is the first: make the window and serve requests a while.
+  // This process is the first: make the window and serve requests until
+  // asked. With ORVO_INSTANCE_UNASKED_MS nobody is going to ask: it gives
+  // up after that long, whatever the machine's speed.
   bool asked = false;
   plat::SetInstanceRequestHook([&](char) { asked = true; });
   RegisterInstanceClass();
   ShowInstanceWindow();
-  const char* wait = std::getenv("ORVO_INSTANCE_WAIT_MS");
-  PumpUntil([&] { return asked; }, wait ? DWORD(std::atoi(wait)) : 4000);
+  if (const char* unasked = std::getenv("ORVO_INSTANCE_UNASKED_MS")) {
+    const DWORD start = timeGetTime();
+    while (!asked && timeGetTime() - start < DWORD(std::atoi(unasked))) {
+      Pump();
+      Sleep(5);
+    }
+  } else {
+    (void)waits::Until([&] {
+      Pump();
+      return asked;
+    });
+  }
   std::_Exit(asked ? 21 : 20);
 }
 
@@ -126,8 +136,10 @@ TEST(SingleInstance, SecondProcessRaisesTheFirst) {
 
   pid_t child = SpawnRole({"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string()});
   ASSERT_GT(child, 0);
-  PumpUntil([&] { return !requests.empty(); }, 5000);
+  // The listener queues the request before it answers, and the child ends
+  // only after the answer: once it has ended the request is in the queue.
   EXPECT_EQ(Wait(child), 10);
+  Pump();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], 'F');  // not minimised: brought to the front
   EXPECT_EQ(std::size_t(std::distance(std::filesystem::directory_iterator(folder.path()),
@@ -139,7 +151,7 @@ TEST(SingleInstance, SecondProcessRaisesTheFirst) {
   UnregisterClassW(kClass, nullptr);
   plat::SetInstanceRequestHook(nullptr);
   child = SpawnRole({"ORVO_INSTANCE_ROLE=second", "ORVO_INSTANCE_FOLDER=" + folder.path().string(),
-                     "ORVO_INSTANCE_WAIT_MS=200"});
+                     "ORVO_INSTANCE_UNASKED_MS=200"});
   // It becomes the first itself and, unasked, gives up after a while.
   EXPECT_EQ(Wait(child), 20);
   int code = 0;
@@ -190,24 +202,24 @@ TEST(SingleInstance, PlayerSecondStartEndsQuietly) {
   struct Reaper {
     pid_t pid;
     ~Reaper() {
+      if (pid <= 0) return;
       kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      (void)waits::Exit(pid);
     }
   } reaper{first};
   // Wait until the first has its lock and socket.
   auto folder = home.path() / "OrvoEngine";
   auto socket = folder / "instance-InstanceDemo.sock";
-  for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(socket));
-  auto started = std::chrono::steady_clock::now();
-  pid_t second = Spawn({ORVO_PLAYER_PATH}, env, game.path().c_str());
-  EXPECT_EQ(Wait(second), 0);
-  // Generous: under the sanitizers on a loaded machine start-up alone takes
-  // seconds; a second instance that waited for the first would never end.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-  EXPECT_FALSE(std::filesystem::exists(folder / "Err.txt")) << TempDir::ReadFile(folder / "Err.txt");
   int status = 0;
-  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);  // still running
+  ASSERT_TRUE(waits::UntilOrExit(reaper.pid, [&] { return std::filesystem::exists(socket); }, &status))
+      << "the first player made no instance socket";
+  // The second ends by itself while the first keeps running: one that
+  // waited for the first to end would run into the net.
+  pid_t second = Spawn({ORVO_PLAYER_PATH}, env, game.path().c_str());
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(Wait(second), 0);
+  EXPECT_FALSE(waits::Ended(reaper.pid, &status)) << "the first ended too, " << waits::Describe(status);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Err.txt")) << TempDir::ReadFile(folder / "Err.txt");
 }
 #endif
 

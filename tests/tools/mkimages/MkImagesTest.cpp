@@ -25,6 +25,7 @@
 #include "Generate.h"
 #include "PixelFont.h"
 #include "TempDir.h"
+#include "Waits.h"
 
 extern char** environ;
 
@@ -45,8 +46,9 @@ int RunGenerator(const std::vector<std::string>& args, const fs::path& errFile) 
   int code = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testing::AssertionResult ended = waits::Exit(pid, &status);
+    EXPECT_TRUE(ended) << "the generator did not end";
+    code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
   return code;
