@@ -221,9 +221,8 @@ struct Archive {
 void Make(Archive& a, const std::string& tag, const std::vector<std::size_t>& sizes, MemberDataFn data) {
   a.members = sizes.size();
   for (std::size_t s : sizes) a.inflatedBytes += s;
-  a.path = (std::filesystem::temp_directory_path() /
-            ("orvo-archive-bench-" + std::to_string(getpid()) + "-" + tag + ".pac"))
-               .string();
+  const std::string file = "orvo-archive-bench-" + std::to_string(getpid()) + "-" + tag + ".pac";
+  a.path = (std::filesystem::temp_directory_path() / file).string();
   if (!InChild([&] { return Generate(a.path, sizes, data); })) {
     std::fprintf(stderr, "cannot write %s\n", a.path.c_str());
     std::exit(1);
