@@ -29,9 +29,12 @@ CPac ResPac;
 namespace pac {
 namespace {
 std::atomic<unsigned> g_loadThreads{0};
+std::atomic<std::uint64_t> g_wholeStreamRoom{kShareOfLoad};
 }
 void SetLoadThreads(unsigned threads) { g_loadThreads.store(threads); }
 unsigned LoadThreads() { return g_loadThreads.load(); }
+void SetWholeStreamRoom(std::uint64_t bytes) { g_wholeStreamRoom.store(bytes); }
+std::uint64_t WholeStreamRoom() { return g_wholeStreamRoom.load(); }
 }  // namespace pac
 
 namespace {
@@ -70,58 +73,124 @@ using ArchiveFile = plat::ReadOnlyFile;
 // file costs no more than the stream it really holds.
 constexpr std::uint64_t LikelyStreamBytes(std::uint64_t rawSize) { return rawSize + rawSize / 8 + (64u << 10); }
 
+// How much more than kLargestCopy each the readers of one load may keep, all
+// together, to read streams over that size whole. Taken by a reader as its
+// buffer grows past kLargestCopy, and given back when the reader goes at the
+// end of the load: the readers' buffers never hold more than kLargestCopy
+// each and this budget in all.
+class WholeStreamBudget {
+ public:
+  explicit WholeStreamBudget(std::uint64_t bytes) : left_(bytes) {}
+  WholeStreamBudget(const WholeStreamBudget&) = delete;
+  WholeStreamBudget& operator=(const WholeStreamBudget&) = delete;
+
+  bool Take(std::uint64_t bytes) {
+    std::uint64_t left = left_.load(std::memory_order_relaxed);
+    do {
+      if (bytes > left) return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
+    return true;
+  }
+  void Give(std::uint64_t bytes) { left_.fetch_add(bytes, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> left_;
+};
+
+// The budget when no test has set one: an eighth of what the load inflates,
+// so that threads can hold streams of several MiB whole while the load's
+// peak stays near the inflated size, however many threads there are and
+// however much of the file its records claim.
+constexpr std::uint64_t kWholeStreamShare = 8;
+
 // One thread's view of ranges of the archive file: each range asked for is
-// valid until the next. Ranges up to kLargestCopy are copied into a buffer
-// the reader keeps, with `ahead` bytes more when a run of small reads
-// follows; a larger one gets pages of its own, given back when the next is
-// asked for, so no thread keeps the room of its largest stream.
+// valid until the next Read or Holds. The bytes are copied into one buffer
+// the reader keeps for the whole load and grows as needed, with `ahead`
+// bytes more when a run of small reads follows: a stream costs a copy
+// whatever its size, where fresh pages for each would cost a fault and a
+// zeroed page every 4 KiB besides. Up to kLargestCopy the buffer comes from
+// the heap and grows freely; past it, it is made of huge pages (a handful of
+// faults however large) and grows only as far as the load's
+// WholeStreamBudget allows (Holds).
 class RangeReader {
  public:
-  explicit RangeReader(const ArchiveFile& file) : file_(file) {}
+  // A null `budget`: nothing over kLargestCopy is ever held whole.
+  RangeReader(const ArchiveFile& file, WholeStreamBudget* budget) : file_(file), budget_(budget) {}
   RangeReader(const RangeReader&) = delete;
   RangeReader& operator=(const RangeReader&) = delete;
+  ~RangeReader() { Release(); }
+
+  // Whether a range of `len` bytes can be read whole; past kLargestCopy,
+  // that is when the buffer already has the room or could be given it now.
+  bool Holds(std::uint64_t len) {
+    if (len <= kLargestCopy || len <= room_) return true;
+    if (!budget_ || len > std::numeric_limits<std::size_t>::max() - plat::kHugePageBytes) return false;
+    Release();
+    const std::uint64_t bytes = (len + plat::kHugePageBytes - 1) / plat::kHugePageBytes * plat::kHugePageBytes;
+    // What every reader may keep anyway is not counted.
+    const std::uint64_t charge = bytes - kLargestCopy;
+    if (!budget_->Take(charge)) return false;
+    plat::Pages pages = plat::AllocateHugePages(static_cast<std::size_t>(bytes));
+    if (!pages) {
+      budget_->Give(charge);
+      return false;
+    }
+    large_ = std::move(pages);
+    taken_ = charge;
+    buffer_ = large_.get();
+    room_ = static_cast<std::size_t>(bytes);
+    return true;
+  }
 
   // The caller has checked that the range lies inside the file as it was
-  // opened. Null when it cannot be read (or no longer can: the file shrank).
+  // opened, and, past kLargestCopy, that the reader Holds it. Null when it
+  // cannot be read (or no longer can: the file shrank).
   const BYTE* Read(std::uint64_t offset, std::uint64_t len, std::uint64_t ahead = 0) {
-    large_.reset();
     if (len == 0) return &none_;
     if (offset >= held_ && offset - held_ <= heldLen_ && len <= heldLen_ - (offset - held_)) {
-      return buffer_.get() + (offset - held_);
+      return buffer_ + (offset - held_);
     }
-    if (len > kLargestCopy) return ReadLarge(offset, static_cast<std::size_t>(len));
+    if (len > kLargestCopy && len > room_) return nullptr;
     const std::size_t want = static_cast<std::size_t>(std::min(std::max(len, ahead), file_.Size() - offset));
     heldLen_ = 0;
     if (room_ < want) {
-      buffer_.reset();
-      room_ = 0;
-      buffer_.reset(new BYTE[std::max(want, kFirstRoom)]);
+      Release();
+      small_.reset(new BYTE[std::max(want, kFirstRoom)]);
+      buffer_ = small_.get();
       room_ = std::max(want, kFirstRoom);
     }
-    if (!file_.ReadAt(offset, want, buffer_.get())) return nullptr;
+    if (!file_.ReadAt(offset, want, buffer_)) return nullptr;
     held_ = offset;
     heldLen_ = want;
-    return buffer_.get();
+    return buffer_;
   }
 
  private:
   static constexpr std::uint64_t kLargestCopy = 4u << 20;
   static constexpr std::size_t kFirstRoom = 256 * 1024;
 
-  const BYTE* ReadLarge(std::uint64_t offset, std::size_t len) {
-    plat::Pages pages = plat::AllocatePages(len);
-    if (!pages) return nullptr;
-    if (!file_.ReadAt(offset, len, pages.get())) return nullptr;
-    large_ = std::move(pages);
-    return large_.get();
+  // Gives the buffer back, and a large one's room to the load.
+  void Release() {
+    buffer_ = nullptr;
+    room_ = 0;
+    heldLen_ = 0;
+    small_.reset();
+    large_.reset();
+    if (taken_) budget_->Give(taken_);
+    taken_ = 0;
   }
 
   const ArchiveFile& file_;
-  std::unique_ptr<BYTE[]> buffer_;  // left uninitialised: the file fills what is used
-  std::size_t room_ = 0;
-  std::uint64_t held_ = 0;     // the file range the buffer holds
-  std::size_t heldLen_ = 0;
+  WholeStreamBudget* budget_;
+  // One or the other, or neither; left uninitialised: the file fills what
+  // is used.
+  std::unique_ptr<BYTE[]> small_;
   plat::Pages large_;
+  std::uint64_t taken_ = 0;  // from budget_, for large_
+  BYTE* buffer_ = nullptr;
+  std::size_t room_ = 0;
+  std::uint64_t held_ = 0;  // the file range the buffer holds
+  std::size_t heldLen_ = 0;
   BYTE none_ = 0;
 };
 
@@ -245,6 +314,9 @@ struct MemberJob {
 bool InflateRange(RangeReader& reader, Inflater& inflater, std::uint64_t offset, UINT32 compSize, BYTE* dst,
                   UINT32 dstLen, UINT32& produced, std::uint64_t ahead = 0) {
   const std::uint64_t likely = std::min<std::uint64_t>(compSize, LikelyStreamBytes(dstLen));
+  // One the reader has no room for goes to zlib a piece at a time: the same
+  // bytes and the same verdict, only slower.
+  if (!reader.Holds(likely)) return inflater.RunZlibPieces(reader, offset, compSize, dst, dstLen, produced);
   const BYTE* stream = reader.Read(offset, likely, ahead);
   if (!stream) return false;
   if (likely == compSize) return inflater.Run(stream, compSize, dst, dstLen, produced);
@@ -267,6 +339,17 @@ void InflateOne(RangeReader& reader, Inflater& inflater, MemberJob& job) noexcep
   }
 }
 
+// The inflating threads' WholeStreamBudget: a share of what jobs[0 ..
+// count-1] inflate to, and never more than the file, which bounds what a
+// file whose records claim huge members can make them keep.
+std::uint64_t WholeStreamBytes(const ArchiveFile& file, const std::vector<MemberJob>& jobs, std::size_t count) {
+  const std::uint64_t set = pac::WholeStreamRoom();
+  if (set != pac::kShareOfLoad) return set;
+  std::uint64_t raw = 0;
+  for (std::size_t i = 0; i < count; ++i) raw += jobs[i].rawSize;
+  return std::min(raw / kWholeStreamShare, file.Size());
+}
+
 // Inflates jobs[0 .. count-1] on up to as many threads as there are cores.
 // Once a member has failed, later ones are no longer worth doing: the load
 // stops at the first failure in file order, so only the earlier ones count.
@@ -280,9 +363,10 @@ void InflateAll(const ArchiveFile& file, std::vector<MemberJob>& jobs, std::size
     threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, 1 + comp / kCompBytesPerThread));
   }
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+  WholeStreamBudget budget(WholeStreamBytes(file, jobs, count));
 
   if (threads <= 1) {
-    RangeReader reader(file);
+    RangeReader reader(file, &budget);
     Inflater inflater;
     for (std::size_t i = 0; i < count; ++i) {
       InflateOne(reader, inflater, jobs[i]);
@@ -300,7 +384,7 @@ void InflateAll(const ArchiveFile& file, std::vector<MemberJob>& jobs, std::size
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> firstFailure{count};
   auto work = [&]() noexcept {
-    RangeReader reader(file);
+    RangeReader reader(file, &budget);
     Inflater inflater;
     for (;;) {
       std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
@@ -484,8 +568,9 @@ bool InsertMembers(std::vector<MemberJob>& jobs, std::vector<std::wstring>& name
 bool LoadArchive(const std::wstring& path, MemberMap& members) {
   ArchiveFile file;
   if (!OpenArchive(path, file)) return false;
-  // The records, read front to back in pieces of kRecordsAhead.
-  RangeReader records(file);
+  // The records, read front to back in pieces of kRecordsAhead. A name
+  // stream too large to copy whole goes to zlib a piece at a time.
+  RangeReader records(file, nullptr);
   std::uint64_t count = 0;
   if (!ReadCount(file, records, count)) return false;
   std::uint64_t pos = kCountBytes;

@@ -11,6 +11,13 @@
 // - "rss_peak_MiB": the high-water mark of a freshly started process that
 //   does nothing but the load (the program's own few MiB included), against
 //   "rss_goal_MiB", 1.2 x the inflated size.
+// BM_AlreadyCompressedLoad loads archives of 80 members that do not
+// compress (sounds and movies, stored as they are), of 2.85 MiB and of
+// 4.75 MiB each: on either side of the size above which a stream is too
+// large for the buffer every inflating thread keeps anyway. The larger
+// one's "cpu_per_byte_ratio" and "wall_per_byte_ratio" are its CPU and wall
+// time per inflated byte over the smaller one's; goal: at most 1.2 (a large
+// member costs per byte what a small one does).
 // The archives are written to the temporary folder when the benchmark starts
 // and removed at its end.
 #include <benchmark/benchmark.h>
@@ -107,8 +114,22 @@ bool InChild(F body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool Generate(const std::string& path, std::uint64_t total) {
-  const std::vector<std::size_t> sizes = MemberSizes(total);
+// Bytes that do not compress, as already-compressed sounds and movies.
+std::vector<std::uint8_t> NoiseData(std::size_t index, std::size_t size) {
+  std::vector<std::uint8_t> out(size);
+  std::uint64_t x = index * 0x9E3779B97F4A7C15ull + 1;
+  for (std::uint8_t& b : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+using MemberDataFn = std::vector<std::uint8_t> (*)(std::size_t index, std::size_t size);
+
+bool Generate(const std::string& path, const std::vector<std::size_t>& sizes, MemberDataFn data) {
   PacLayout layout;
   layout.entries.resize(sizes.size());
   std::atomic<std::size_t> next{0};
@@ -116,7 +137,7 @@ bool Generate(const std::string& path, std::uint64_t total) {
     for (std::size_t i; (i = next.fetch_add(1)) < sizes.size();) {
       char name[64];
       std::snprintf(name, sizeof name, "Res\\bench\\%05zu.dat", i);
-      layout.entries[i] = MakePacEntry(name, MemberData(i, sizes[i]));
+      layout.entries[i] = MakePacEntry(name, data(i, sizes[i]));
     }
   };
   std::vector<std::thread> pool;
@@ -196,25 +217,44 @@ struct Archive {
   }
 };
 
+// Writes the archive of `sizes` to a file named after `tag`.
+void Make(Archive& a, const std::string& tag, const std::vector<std::size_t>& sizes, MemberDataFn data) {
+  a.members = sizes.size();
+  for (std::size_t s : sizes) a.inflatedBytes += s;
+  const std::string file = "orvo-archive-bench-" + std::to_string(getpid()) + "-" + tag + ".pac";
+  a.path = (std::filesystem::temp_directory_path() / file).string();
+  if (!InChild([&] { return Generate(a.path, sizes, data); })) {
+    std::fprintf(stderr, "cannot write %s\n", a.path.c_str());
+    std::exit(1);
+  }
+  a.fileBytes = std::filesystem::file_size(a.path);
+  a.rssPeakMiB = FreshProcessPeakMiB(a.path);
+}
+
 // One archive per size, made on first use and kept for the run.
 const Archive& TheArchive(std::uint64_t inflatedMiB) {
   static std::map<std::uint64_t, std::unique_ptr<Archive>> archives;
   std::unique_ptr<Archive>& slot = archives[inflatedMiB];
   if (slot) return *slot;
   slot = std::make_unique<Archive>();
-  Archive& a = *slot;
-  a.inflatedBytes = inflatedMiB << 20;
-  a.members = MemberSizes(a.inflatedBytes).size();
-  a.path = (std::filesystem::temp_directory_path() /
-            ("orvo-archive-bench-" + std::to_string(getpid()) + "-" + std::to_string(inflatedMiB) + ".pac"))
-               .string();
-  if (!InChild([&] { return Generate(a.path, a.inflatedBytes); })) {
-    std::fprintf(stderr, "cannot write %s\n", a.path.c_str());
-    std::exit(1);
-  }
-  a.fileBytes = std::filesystem::file_size(a.path);
-  a.rssPeakMiB = FreshProcessPeakMiB(a.path);
-  return a;
+  Make(*slot, std::to_string(inflatedMiB), MemberSizes(inflatedMiB << 20), MemberData);
+  return *slot;
+}
+
+constexpr std::size_t kAlreadyCompressedMembers = 80;
+// 2.85 MiB and 4.75 MiB.
+constexpr std::int64_t kSmallMemberKiB = 2918;
+constexpr std::int64_t kLargeMemberKiB = 4864;
+
+// kAlreadyCompressedMembers members of `memberKiB` that do not compress.
+const Archive& TheAlreadyCompressedArchive(std::int64_t memberKiB) {
+  static std::map<std::int64_t, std::unique_ptr<Archive>> archives;
+  std::unique_ptr<Archive>& slot = archives[memberKiB];
+  if (slot) return *slot;
+  slot = std::make_unique<Archive>();
+  const std::vector<std::size_t> sizes(kAlreadyCompressedMembers, static_cast<std::size_t>(memberKiB) << 10);
+  Make(*slot, "noise-" + std::to_string(memberKiB), sizes, NoiseData);
+  return *slot;
 }
 
 unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -304,6 +344,23 @@ BENCHMARK(BM_SingleThreadZlibInflate)
     ->UseManualTime()
     ->Iterations(3);
 
+struct LoadTimes {
+  double wall = 0;
+  double cpu = 0;  // every thread of the process
+};
+
+// One load of `a`, checked, and what it took; the members are freed
+// outside the times.
+bool TimedLoad(const Archive& a, LoadTimes& t) {
+  auto pac = std::make_unique<CPac>();
+  const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  auto start = std::chrono::steady_clock::now();
+  bool ok = pac->Load(plat::Utf8ToWide(a.path));
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+  return ok && pac->MemberCount() == a.members;
+}
+
 void BM_ArchiveLoad(benchmark::State& state) {
   const Archive& a = TheArchive(static_cast<std::uint64_t>(state.range(0)));
   BaselineTimes& baseline = g_baseline[a.inflatedBytes];
@@ -311,19 +368,14 @@ void BM_ArchiveLoad(benchmark::State& state) {
   double best = 1e9;
   double bestCpu = 1e9;
   for (auto _ : state) {
-    auto pac = std::make_unique<CPac>();
-    const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    auto start = std::chrono::steady_clock::now();
-    bool ok = pac->Load(plat::Utf8ToWide(a.path));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bestCpu = std::min(bestCpu, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
-    if (!ok || pac->MemberCount() != a.members) {
+    LoadTimes t;
+    if (!TimedLoad(a, t)) {
       state.SkipWithError("the archive did not load");
       return;
     }
-    state.SetIterationTime(seconds);
-    best = std::min(best, seconds);
-    pac.reset();
+    state.SetIterationTime(t.wall);
+    best = std::min(best, t.wall);
+    bestCpu = std::min(bestCpu, t.cpu);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
   state.counters["cores"] = Cores();
@@ -346,6 +398,68 @@ BENCHMARK(BM_ArchiveLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// The fastest wall and CPU times of the already-compressed archives' loads,
+// by member size.
+std::map<std::int64_t, LoadTimes> g_alreadyCompressed;
+
+void BM_AlreadyCompressedLoad(benchmark::State& state) {
+  const std::int64_t memberKiB = state.range(0);
+  const Archive& a = TheAlreadyCompressedArchive(memberKiB);
+  LoadTimes best{1e9, 1e9};
+  for (auto _ : state) {
+    LoadTimes t;
+    if (!TimedLoad(a, t)) {
+      state.SkipWithError("the archive did not load");
+      return;
+    }
+    state.SetIterationTime(t.wall);
+    best.wall = std::min(best.wall, t.wall);
+    best.cpu = std::min(best.cpu, t.cpu);
+  }
+  g_alreadyCompressed[memberKiB] = best;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
+  state.counters["cores"] = Cores();
+  state.counters["members"] = static_cast<double>(a.members);
+  state.counters["member_MiB"] = static_cast<double>(memberKiB) / 1024.0;
+  state.counters["load_cpu_ms"] = best.cpu * 1000;
+  state.counters["cpu_ns_per_byte"] = best.cpu * 1e9 / static_cast<double>(a.inflatedBytes);
+  state.counters["file_MiB"] = a.fileBytes / kMiB;
+  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
+  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
+  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
+  if (memberKiB != kLargeMemberKiB) return;
+
+  // Against the smaller members' fastest loads, measured here when that
+  // benchmark was filtered out.
+  const Archive& small = TheAlreadyCompressedArchive(kSmallMemberKiB);
+  auto found = g_alreadyCompressed.find(kSmallMemberKiB);
+  if (found == g_alreadyCompressed.end()) {
+    LoadTimes smallBest{1e9, 1e9};
+    for (int run = 0; run < 3; ++run) {
+      LoadTimes t;
+      if (!TimedLoad(small, t)) {
+        state.SkipWithError("the smaller members' archive did not load");
+        return;
+      }
+      smallBest.wall = std::min(smallBest.wall, t.wall);
+      smallBest.cpu = std::min(smallBest.cpu, t.cpu);
+    }
+    found = g_alreadyCompressed.emplace(kSmallMemberKiB, smallBest).first;
+  }
+  const double bytes = static_cast<double>(a.inflatedBytes);
+  const double smallBytes = static_cast<double>(small.inflatedBytes);
+  // Goal for both: at most 1.2.
+  state.counters["cpu_per_byte_ratio"] = (best.cpu / bytes) / (found->second.cpu / smallBytes);
+  state.counters["wall_per_byte_ratio"] = (best.wall / bytes) / (found->second.wall / smallBytes);
+}
+BENCHMARK(BM_AlreadyCompressedLoad)
+    ->ArgName("member_KiB")
+    ->Arg(kSmallMemberKiB)
+    ->Arg(kLargeMemberKiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

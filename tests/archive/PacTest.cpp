@@ -79,10 +79,12 @@ class ArchiveTest : public ::testing::Test {
     LogFolderName() = L"_MyErr";
     plat::SetCodePage(plat::CodePage::Utf8);
     pac::SetLoadThreads(0);
+    pac::SetWholeStreamRoom(pac::kShareOfLoad);
   }
   void TearDown() override {
     plat::SetCodePage(plat::CodePage::Utf8);
     pac::SetLoadThreads(0);
+    pac::SetWholeStreamRoom(pac::kShareOfLoad);
     plat::SetFileSizedHook(nullptr);
   }
 
@@ -129,6 +131,17 @@ void ExpectLoadOnThreads(const std::filesystem::path& path, std::initializer_lis
     ExpectHolds(pac, expected);
   }
 }
+
+// The room the threads may keep for streams over 4 MiB: the tests' archives
+// are small enough that their own share sends every such stream to zlib a
+// piece at a time, so the ones that reach that size also run with room for
+// every stream whole.
+struct WholeStreamRoom {
+  const char* name;
+  std::uint64_t bytes;
+};
+constexpr WholeStreamRoom kShareAndPlenty[] = {{"the load's share", pac::kShareOfLoad},
+                                               {"room for every stream", std::uint64_t{1} << 40}};
 
 // ---------------------------------------------------------------------------
 // Loading: one archive per case, what it holds afterwards and what was logged.
@@ -579,10 +592,91 @@ TEST_F(ArchiveTest, LargeStreamsAndLongRecordRunsReadLikeSmallOnes) {
     for (std::size_t i = 0; i < (corrupt ? 7 : members.size()); ++i) {
       expected.emplace_back(plat::Utf8ToWide(members[i].name), source(i));
     }
-    ExpectLoadOnThreads(path, {1u, 4u, 0u}, !corrupt, expected, corrupt ? "corrupt, " : "intact, ");
+    for (const WholeStreamRoom& room : kShareAndPlenty) {
+      pac::SetWholeStreamRoom(room.bytes);
+      ExpectLoadOnThreads(path, {1u, 4u, 0u}, !corrupt, expected,
+                          std::string(corrupt ? "corrupt, " : "intact, ") + room.name + ", ");
+    }
   }
   EXPECT_EQ(LogText(), "");
 }
+
+// ---------------------------------------------------------------------------
+// Runs of streams over 4 MiB, each thread reading them into the one buffer
+// it keeps from member to member, or, once the threads' room for such
+// buffers is spent, inflating them a piece at a time: what the load holds is
+// what inflating each record's own range gives, whichever of the two each
+// thread ends up doing.
+
+// Room for every stream whole, for none, and for one thread's buffer of the
+// smaller size only, so that threads mix the two.
+constexpr WholeStreamRoom kEveryRoom[] = {
+    {"no room", 0}, {"room for one buffer", 2u << 20}, {"room for every stream", std::uint64_t{1} << 40}};
+
+struct LargeRunCase {
+  const char* name;
+  std::function<void(PacLayout&, const std::vector<PacFileRecord>&)> change;
+  std::size_t kept;  // kLargeRun: the load succeeds
+};
+void PrintTo(const LargeRunCase& c, std::ostream* os) { *os << c.name; }
+
+// In file order: a small member; a 9 MiB stream and a 5 MiB one after it,
+// read into a buffer grown for the first, then a small stream just after
+// the second, which lies within the buffer's room but was not read with it;
+// a record of the first large stream again, then one of the second's (which
+// a case cuts short of its checksum, bytes the buffer still holds); one more
+// large stream and a small one.
+constexpr std::size_t kLargeRun = 8;
+constexpr std::size_t kRepeat = 4, kShortened = 5;
+
+std::vector<PacSourceMember> LargeRunMembers() {
+  std::vector<PacSourceMember> m;
+  for (unsigned i = 0; i < kLargeRun; ++i) {
+    const std::size_t n = i == 1 ? (9u << 20) + 1 : i == 2 ? (5u << 20) + 3 : i == 6 ? (6u << 20) : 3000 + 7000 * i;
+    m.push_back({"Res\\run\\" + std::to_string(i) + ".bin", n > 100000 ? PacNoise(n, i) : Pattern(n, i)});
+  }
+  return m;
+}
+
+class ArchiveLargeRunTest : public ArchiveTest, public ::testing::WithParamInterface<LargeRunCase> {};
+
+TEST_P(ArchiveLargeRunTest, EachRecordReadsItsOwnRange) {
+  const LargeRunCase& c = GetParam();
+  static const std::vector<PacSourceMember> members = LargeRunMembers();
+  static const PacLayout plain = MakePacLayout(members, 1);
+  PacLayout layout = plain;
+  const std::vector<PacFileRecord> records = ReadPacRecords(SerializePac(layout));
+  auto share = [&](std::size_t i, std::size_t as) {
+    layout.entries[i].offset = records[as].offset;
+    layout.entries[i].compSize = records[as].compSize;
+    layout.entries[i].rawSize = records[as].rawSize;
+  };
+  share(kRepeat, 1);
+  share(kShortened, 2);
+  c.change(layout, records);
+  std::filesystem::path path = Write(SerializePac(layout));
+
+  Expected expected;
+  for (std::size_t i = 0; i < std::min(c.kept, kLargeRun); ++i) {
+    const std::size_t source = i == kRepeat ? 1 : i == kShortened ? 2 : i;
+    expected.emplace_back(plat::Utf8ToWide(members[i].name), members[source].data);
+  }
+  for (const WholeStreamRoom& room : kEveryRoom) {
+    pac::SetWholeStreamRoom(room.bytes);
+    ExpectLoadOnThreads(path, {1u, 2u, 5u}, c.kept == kLargeRun, expected, std::string(room.name) + ", ");
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchiveLargeRunTest,
+    ::testing::Values(
+        LargeRunCase{"Whole", [](PacLayout&, auto&) {}, kLargeRun},
+        LargeRunCase{"ShortenedRecordOfAStreamAlreadyRead",
+                     [](PacLayout& l, auto& r) { l.entries[kShortened].compSize = r[2].compSize - 4; }, kShortened},
+        LargeRunCase{"SecondLargeStreamCorrupt", [](PacLayout& l, auto&) { l.entries[2].stream.back() ^= 0x80; }, 2},
+        LargeRunCase{"LastLargeStreamCorrupt", [](PacLayout& l, auto&) { l.entries[6].stream.back() ^= 0x80; }, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A file shortened while it loads (a game updated while it runs): the size
@@ -603,11 +697,13 @@ class ArchiveShrinkTest : public ArchiveTest, public ::testing::WithParamInterfa
 TEST_P(ArchiveShrinkTest, ShortenedAfterItWasSizedFailsTheLoad) {
   const ShrinkCase& c = GetParam();
   // Small members around two large ones whose streams are larger than the
-  // largest range read into a kept buffer.
+  // largest range read into a buffer of the heap. The second repeats the
+  // first, so a buffer still holding the first's stream would make a short
+  // read of the second look whole.
   std::vector<PacSourceMember> members;
   for (unsigned i = 0; i < 6; ++i) {
     const bool large = i == 2 || i == 4;
-    members.push_back({"Res\\cut\\" + std::to_string(i) + ".bin", large ? PacNoise((6u << 20) + i, i) : Pattern(5000, i)});
+    members.push_back({"Res\\cut\\" + std::to_string(i) + ".bin", large ? PacNoise((6u << 20) + 2, 2) : Pattern(5000, i)});
   }
   const Bytes file = BuildPac(members);
   const std::uint64_t cut = c.cut(ReadPacRecords(file), file.size());
@@ -615,20 +711,23 @@ TEST_P(ArchiveShrinkTest, ShortenedAfterItWasSizedFailsTheLoad) {
   Expected expected;
   for (std::size_t i = 0; i < c.kept; ++i) expected.emplace_back(plat::Utf8ToWide(members[i].name), members[i].data);
 
-  for (unsigned threads : {1u, 4u, 0u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    pac::SetLoadThreads(threads);
-    ASSERT_TRUE(WritePacBytes(path.string(), file));
-    int calls = 0;
-    plat::SetFileSizedHook([&](const std::wstring& sized) {
-      ++calls;
-      EXPECT_EQ(sized, Wide(path));
-      std::filesystem::resize_file(path, cut);
-    });
-    CPac pac;
-    EXPECT_FALSE(pac.Load(Wide(path)));
-    EXPECT_EQ(calls, 1);
-    ExpectHolds(pac, expected);
+  for (const WholeStreamRoom& room : kShareAndPlenty) {
+    pac::SetWholeStreamRoom(room.bytes);
+    for (unsigned threads : {1u, 4u, 0u}) {
+      SCOPED_TRACE(std::string(room.name) + ", threads " + std::to_string(threads));
+      pac::SetLoadThreads(threads);
+      ASSERT_TRUE(WritePacBytes(path.string(), file));
+      int calls = 0;
+      plat::SetFileSizedHook([&](const std::wstring& sized) {
+        ++calls;
+        EXPECT_EQ(sized, Wide(path));
+        std::filesystem::resize_file(path, cut);
+      });
+      CPac pac;
+      EXPECT_FALSE(pac.Load(Wide(path)));
+      EXPECT_EQ(calls, 1);
+      ExpectHolds(pac, expected);
+    }
   }
   EXPECT_EQ(LogText(), "");
 }
