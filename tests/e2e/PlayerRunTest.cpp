@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,6 +405,59 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
 }
+// Sends the key presses and releases to the server at once: the player
+// reads them all in one drain of its events.
+void SendInOneGo(Display* d, std::initializer_list<std::pair<KeySym, bool>> keys) {
+  for (const auto& [key, down] : keys) XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), down ? True : False, CurrentTime);
+  XFlush(d);
+}
+
+// Alt tapped and then F4 tapped, sent in one go, are two taps and no
+// Alt+F4: the game goes on, and a quit confirmed afterwards writes the
+// settings. Alt held while F4 is pressed, also in one go, quits at once
+// without writing them.
+TEST(QuickKeys, AltTappedBeforeF4IsNoAltF4) {
+  Display* d = OpenInputDisplay();
+  ASSERT_NE(d, nullptr) << "no X display with XTest";
+  const auto settings = [](const TempDir& home) { return home.path() / "OrvoEngine" / "OrvoDemoConfig.dat"; };
+  {
+    TempDir home;
+    e2e::Reaper player{SpawnPlayer(home.path())};
+    const pid_t pid = player.pid;
+    ASSERT_GT(pid, 0);
+    const Window w = WaitForTheFirstBlock(d, player.pid);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
+    SendInOneGo(d, {{XK_Alt_L, true}, {XK_Alt_L, false}, {XK_F4, true}, {XK_F4, false}});
+    // The close request reaches the player after the keys.
+    SendCloseRequest(d, w);
+    int status = 0;
+    ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] {
+      if (!outsidex11::MappedWindowOf(d, pid)) return true;
+      ClickWhereThePointerRests(d, w);
+      return false;
+    }, &status, 0ms)) << "the window stayed after Yes";
+    ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end after Yes";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
+    EXPECT_TRUE(std::filesystem::exists(settings(home))) << "the taps quit the game as Alt+F4 does";
+    EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
+  }
+  {
+    TempDir home;
+    e2e::Reaper player{SpawnPlayer(home.path())};
+    ASSERT_GT(player.pid, 0);
+    const Window w = WaitForTheFirstBlock(d, player.pid);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
+    SendInOneGo(d, {{XK_Alt_L, true}, {XK_F4, true}, {XK_F4, false}, {XK_Alt_L, false}});
+    int status = 0;
+    ASSERT_TRUE(waits::Exit(player.pid, &status)) << "Alt held with F4 did not quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
+    EXPECT_FALSE(std::filesystem::exists(settings(home))) << "Alt+F4 wrote the settings";
+  }
+  XCloseDisplay(d);
+}
+
 // An X server of the test's own, on a display it picks itself (so no other
 // server's number is taken), killed as a crashed server or an ended session
 // goes.
