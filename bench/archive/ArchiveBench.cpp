@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "PacFileView.h"
 #include "Pac.h"
 #include "PacWriter.h"
 #include "Text.h"
@@ -116,15 +117,7 @@ bool InChild(F body) {
 
 // Bytes that do not compress, as already-compressed sounds and movies.
 std::vector<std::uint8_t> NoiseData(std::size_t index, std::size_t size) {
-  std::vector<std::uint8_t> out(size);
-  std::uint64_t x = index * 0x9E3779B97F4A7C15ull + 1;
-  for (std::uint8_t& b : out) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  return out;
+  return PacNoise(size, static_cast<unsigned>(index));
 }
 
 using MemberDataFn = std::vector<std::uint8_t> (*)(std::size_t index, std::size_t size);

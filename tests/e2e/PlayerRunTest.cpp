@@ -290,29 +290,37 @@ void ClickWhereThePointerRests(Display* d, Window w) {
   XFlush(d);
 }
 
+// The close box asks first, and the dialog glides the cursor onto Yes; a
+// click where the cursor came to rest quits. A frame slow in the middle of
+// the glide can pass for its end: a click that missed Yes leaves the window
+// up and is made again where the cursor rests then. Success once player
+// `pid` (its window `w`) has ended, reaped, with `status`.
+testing::AssertionResult QuitWithYes(Display* d, Window w, pid_t& pid, int& status) {
+  const pid_t player = pid;
+  SendCloseRequest(d, w);
+  const testing::AssertionResult gone = waits::UntilOrExit(pid, [&] {
+    if (!outsidex11::MappedWindowOf(d, player)) return true;
+    ClickWhereThePointerRests(d, w);
+    return false;
+  }, &status, 0ms);
+  if (!gone) return testing::AssertionFailure() << "the window stayed after Yes: " << gone.message();
+  const testing::AssertionResult ended = waits::Exit(pid, &status);
+  if (!ended) return testing::AssertionFailure() << "the player did not end after Yes: " << ended.message();
+  return testing::AssertionSuccess();
+}
+
 TEST(PlayerRun, ShowsTheFirstBlockAndQuitsWithYes) {
   Display* d = OpenInputDisplay();
   ASSERT_NE(d, nullptr) << "no X display with XTest";
 
   TempDir home;
   e2e::Reaper player{SpawnPlayer(home.path())};  // a failed check ends it too
-  const pid_t pid = player.pid;
-  ASSERT_GT(pid, 0);
+  ASSERT_GT(player.pid, 0);
   const Window w = WaitForTheFirstBlock(d, player.pid);
   ASSERT_NE(w, 0u);
 
-  // The close box asks first, and the dialog glides the cursor onto Yes; a
-  // click where the cursor came to rest quits. A frame slow in the middle
-  // of the glide can pass for its end: a click that missed Yes leaves the
-  // window up and is made again where the cursor rests then.
-  SendCloseRequest(d, w);
   int status = 0;
-  ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] {
-    if (!outsidex11::MappedWindowOf(d, pid)) return true;
-    ClickWhereThePointerRests(d, w);
-    return false;
-  }, &status, 0ms)) << "the window stayed after Yes";
-  ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end after Yes";
+  ASSERT_TRUE(QuitWithYes(d, w, player.pid, status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
@@ -423,21 +431,14 @@ TEST(QuickKeys, AltTappedBeforeF4IsNoAltF4) {
   {
     TempDir home;
     e2e::Reaper player{SpawnPlayer(home.path())};
-    const pid_t pid = player.pid;
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(player.pid, 0);
     const Window w = WaitForTheFirstBlock(d, player.pid);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
     SendInOneGo(d, {{XK_Alt_L, true}, {XK_Alt_L, false}, {XK_F4, true}, {XK_F4, false}});
     // The close request reaches the player after the keys.
-    SendCloseRequest(d, w);
     int status = 0;
-    ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] {
-      if (!outsidex11::MappedWindowOf(d, pid)) return true;
-      ClickWhereThePointerRests(d, w);
-      return false;
-    }, &status, 0ms)) << "the window stayed after Yes";
-    ASSERT_TRUE(waits::Exit(player.pid, &status)) << "the player did not end after Yes";
+    ASSERT_TRUE(QuitWithYes(d, w, player.pid, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
     EXPECT_TRUE(std::filesystem::exists(settings(home))) << "the taps quit the game as Alt+F4 does";
     EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
