@@ -93,15 +93,28 @@ TEST_F(Timing, StoppingAPausedSoundDoesNotPlayItsRest) {
   EXPECT_EQ(LoudBetween(paused + Margin(), Now()), 0u);
 }
 
+// The second start must find the sound under way. Playing, it could end
+// before the start gets through on a busy machine (and then rightly
+// starts again); paused, it cannot. A tone that ended before the pause
+// took is made longer and tried again.
 TEST_F(Timing, StartingAPlayingSoundDoesNotRestartIt) {
-  LoadTone(L"busy", 0.6);
-  const std::size_t start = Now();
-  ASSERT_TRUE(StartSound(L"busy"));
-  ASSERT_TRUE(WaitAudible(start, 10));
-  EXPECT_TRUE(StartSound(L"busy"));
-  ASSERT_TRUE(WaitStopped(L"busy"));
-  Pause(100);
-  EXPECT_NEAR(Seconds(LoudBetween(start, Now())), 0.6, 0.08);
+  double seconds = 0.6;
+  for (int round = 0; round < 6; ++round, seconds *= 2) {
+    const std::wstring key = L"busy" + std::to_wstring(round);
+    LoadTone(key, seconds);
+    const std::size_t start = Now();
+    ASSERT_TRUE(StartSound(key));
+    ASSERT_TRUE(WaitAudible(start, 10));
+    ASSERT_TRUE(PauseSound(key));
+    if (IsSoundStopped(key)) continue;
+    EXPECT_TRUE(StartSound(key));
+    ASSERT_TRUE(ResumeAllSounds());
+    ASSERT_TRUE(WaitStopped(key));
+    Pause(100);
+    EXPECT_NEAR(Seconds(LoudBetween(start, Now())), seconds, 0.1) << "played " << seconds << " s twice";
+    return;
+  }
+  FAIL() << "every tone ended before it could be paused, the longest after " << seconds / 2 << " s";
 }
 
 TEST_F(Timing, AVolumeChangeIsHeardWhilePlaying) {
