@@ -40,28 +40,47 @@ class Timing : public testing::Test {
   }
   double Seconds(std::size_t blocks) const { return static_cast<double>(blocks * kBlock) / Mix()->rate(); }
   std::size_t Margin() const { return static_cast<std::size_t>(Mix()->rate() / 10); }
+  // Loads tone `key`, starts it and pauses it once it is heard. True when
+  // the pause took with a good part of the tone still to come: on a busy
+  // machine this thread can be so late that the tone has ended, or all but
+  // ended, first, and the caller then tries a longer one.
+  bool PausedMidway(const std::wstring& key, double seconds, std::size_t& start, std::size_t& paused) {
+    LoadTone(key, seconds);
+    start = Now();
+    EXPECT_TRUE(StartSound(key));
+    EXPECT_TRUE(WaitAudible(start, 10));
+    EXPECT_TRUE(PauseSound(key));
+    paused = Now();
+    Pause(200);
+    return !IsSoundStopped(key) && Seconds(LoudBetween(start, Now())) < seconds - 0.3;
+  }
   std::vector<std::wstring> keys_;
 };
 
 TEST_F(Timing, APausedSoundIsSilentAndFinishesOnlyAfterTheResume) {
-  LoadTone(L"paused", 0.8);
-  const std::size_t start = Now();
-  ASSERT_TRUE(StartSound(L"paused"));
-  ASSERT_TRUE(WaitAudible(start, 10));
-  ASSERT_TRUE(PauseSound(L"paused"));
-  const std::size_t paused = Now();
-  Pause(400);
-  EXPECT_FALSE(IsSoundStopped(L"paused"));
-  const std::size_t resumed = Now();
-  ASSERT_TRUE(ResumeAllSounds());
-  ASSERT_TRUE(WaitStopped(L"paused"));
-  Pause(100);
-  const std::size_t end = Now();
+  double seconds = 0.8;
+  for (int round = 0; round < 6; ++round, seconds *= 2) {
+    const std::wstring key = L"paused" + std::to_wstring(round);
+    std::size_t start = 0, paused = 0;
+    if (!PausedMidway(key, seconds, start, paused)) {
+      ASSERT_FALSE(HasFailure());
+      continue;
+    }
+    Pause(200);
+    EXPECT_FALSE(IsSoundStopped(key));
+    const std::size_t resumed = Now();
+    ASSERT_TRUE(ResumeAllSounds());
+    ASSERT_TRUE(WaitStopped(key));
+    Pause(100);
+    const std::size_t end = Now();
 
-  EXPECT_EQ(LoudBetween(paused + Margin(), resumed - Margin() / 2), 0u);
-  EXPECT_GT(LoudBetween(resumed, end), 0u);
-  // Nothing was skipped or played twice.
-  EXPECT_NEAR(Seconds(LoudBetween(start, end)), 0.8, 0.1);
+    EXPECT_EQ(LoudBetween(paused + Margin(), resumed - Margin() / 2), 0u);
+    EXPECT_GT(LoudBetween(resumed, end), 0u);
+    // Nothing was skipped or played twice.
+    EXPECT_NEAR(Seconds(LoudBetween(start, end)), seconds, 0.1);
+    return;
+  }
+  FAIL() << "every tone ended before its pause took, the longest " << seconds / 2 << " s";
 }
 
 TEST_F(Timing, PausingAllSoundsSilencesEveryOne) {
@@ -95,26 +114,24 @@ TEST_F(Timing, StoppingAPausedSoundDoesNotPlayItsRest) {
 
 // The second start must find the sound under way. Playing, it could end
 // before the start gets through on a busy machine (and then rightly
-// starts again); paused, it cannot. A tone that ended before the pause
-// took is made longer and tried again.
+// starts again); paused, it cannot.
 TEST_F(Timing, StartingAPlayingSoundDoesNotRestartIt) {
   double seconds = 0.6;
   for (int round = 0; round < 6; ++round, seconds *= 2) {
     const std::wstring key = L"busy" + std::to_wstring(round);
-    LoadTone(key, seconds);
-    const std::size_t start = Now();
-    ASSERT_TRUE(StartSound(key));
-    ASSERT_TRUE(WaitAudible(start, 10));
-    ASSERT_TRUE(PauseSound(key));
-    if (IsSoundStopped(key)) continue;
+    std::size_t start = 0, paused = 0;
+    if (!PausedMidway(key, seconds, start, paused)) {
+      ASSERT_FALSE(HasFailure());
+      continue;
+    }
     EXPECT_TRUE(StartSound(key));
     ASSERT_TRUE(ResumeAllSounds());
     ASSERT_TRUE(WaitStopped(key));
     Pause(100);
-    EXPECT_NEAR(Seconds(LoudBetween(start, Now())), seconds, 0.1) << "played " << seconds << " s twice";
+    EXPECT_NEAR(Seconds(LoudBetween(start, Now())), seconds, 0.1) << "played twice";
     return;
   }
-  FAIL() << "every tone ended before it could be paused, the longest after " << seconds / 2 << " s";
+  FAIL() << "every tone ended before its pause took, the longest " << seconds / 2 << " s";
 }
 
 TEST_F(Timing, AVolumeChangeIsHeardWhilePlaying) {
