@@ -41,14 +41,7 @@ Exit RunProbe(const std::string& args) {
     close(out[0]);
     return e;
   }
-  // Its output until the end of it, which comes when the probe ends.
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  EXPECT_TRUE(waits::Until([&] {
-    char buf[512];
-    ssize_t n = 0;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) e.output.append(buf, static_cast<std::size_t>(n));
-    return n == 0;
-  })) << "the probe's output did not end";
+  EXPECT_TRUE(waits::Output(out[0], e.output)) << "the probe's output did not end";
   close(out[0]);
   int status = 0;
   if (!waits::Exit(pid, &status)) return e;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +99,18 @@ inline testing::AssertionResult UntilOrExit(pid_t& pid, const std::function<bool
     if (net.Reached()) return testing::AssertionFailure() << Deadline::Why();
     std::this_thread::sleep_for(poll);
   }
+}
+
+// Reads the pipe `fd` to its end (every writer closed it), appending what
+// came to `out`.
+inline testing::AssertionResult Output(int fd, std::string& out) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return Until([&] {
+    char buf[512];
+    ssize_t n = 0;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return n == 0;
+  });
 }
 
 // Waits for child `pid` to end and reaps it, as Ended does. At the net it

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "Speaker.h"
 #include "TempDir.h"
 #include "Text.h"
+#include "Waits.h"
 #include "WrapCheck.h"
+
+extern char** environ;
 
 namespace {
 
@@ -144,15 +149,27 @@ struct ToolRun {
   std::string err;
 };
 
+// The tool's standard output and error together, and its exit code.
 ToolRun RunTool(const std::string& pac) {
   ToolRun run;
-  const std::string command = std::string(ORVO_MSGWRAP_EXE) + " '" + pac + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) run.err += buf;
-  const int status = pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  std::string exe = ORVO_MSGWRAP_EXE, arg = pac;
+  char* argv[] = {exe.data(), arg.data(), nullptr};
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned) {
+    EXPECT_TRUE(waits::Output(out[0], run.err)) << "the tool's output did not end";
+  }
+  close(out[0]);
+  int status = 0;
+  if (spawned && waits::Exit(pid, &status)) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
