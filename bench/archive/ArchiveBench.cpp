@@ -354,22 +354,37 @@ bool TimedLoad(const Archive& a, LoadTimes& t) {
   return ok && pac->MemberCount() == a.members;
 }
 
-void BM_ArchiveLoad(benchmark::State& state) {
-  const Archive& a = TheArchive(static_cast<std::uint64_t>(state.range(0)));
-  BaselineTimes& baseline = g_baseline[a.inflatedBytes];
-  if (baseline.wall == 0) baseline.wall = Baseline(a).Seconds(&baseline.cpu);
-  double best = 1e9;
-  double bestCpu = 1e9;
+// Keeps the fastest of each figure: other work on the machine only ever
+// slows a load down.
+void KeepFastest(LoadTimes& best, const LoadTimes& t) {
+  best.wall = std::min(best.wall, t.wall);
+  best.cpu = std::min(best.cpu, t.cpu);
+}
+
+// The benchmark's timed loads of `a`, and the fastest of them in `best`;
+// false, with the benchmark skipped, when a load fails.
+bool TimedLoads(benchmark::State& state, const Archive& a, LoadTimes& best) {
+  best = {1e9, 1e9};
   for (auto _ : state) {
     LoadTimes t;
     if (!TimedLoad(a, t)) {
       state.SkipWithError("the archive did not load");
-      return;
+      return false;
     }
     state.SetIterationTime(t.wall);
-    best = std::min(best, t.wall);
-    bestCpu = std::min(bestCpu, t.cpu);
+    KeepFastest(best, t);
   }
+  return true;
+}
+
+void BM_ArchiveLoad(benchmark::State& state) {
+  const Archive& a = TheArchive(static_cast<std::uint64_t>(state.range(0)));
+  BaselineTimes& baseline = g_baseline[a.inflatedBytes];
+  if (baseline.wall == 0) baseline.wall = Baseline(a).Seconds(&baseline.cpu);
+  LoadTimes fastest;
+  if (!TimedLoads(state, a, fastest)) return;
+  const double best = fastest.wall;
+  const double bestCpu = fastest.cpu;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
   state.counters["cores"] = Cores();
   state.counters["members"] = static_cast<double>(a.members);
@@ -399,17 +414,8 @@ std::map<std::int64_t, LoadTimes> g_alreadyCompressed;
 void BM_AlreadyCompressedLoad(benchmark::State& state) {
   const std::int64_t memberKiB = state.range(0);
   const Archive& a = TheAlreadyCompressedArchive(memberKiB);
-  LoadTimes best{1e9, 1e9};
-  for (auto _ : state) {
-    LoadTimes t;
-    if (!TimedLoad(a, t)) {
-      state.SkipWithError("the archive did not load");
-      return;
-    }
-    state.SetIterationTime(t.wall);
-    best.wall = std::min(best.wall, t.wall);
-    best.cpu = std::min(best.cpu, t.cpu);
-  }
+  LoadTimes best;
+  if (!TimedLoads(state, a, best)) return;
   g_alreadyCompressed[memberKiB] = best;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
   state.counters["cores"] = Cores();
@@ -435,8 +441,7 @@ void BM_AlreadyCompressedLoad(benchmark::State& state) {
         state.SkipWithError("the smaller members' archive did not load");
         return;
       }
-      smallBest.wall = std::min(smallBest.wall, t.wall);
-      smallBest.cpu = std::min(smallBest.cpu, t.cpu);
+      KeepFastest(smallBest, t);
     }
     found = g_alreadyCompressed.emplace(kSmallMemberKiB, smallBest).first;
   }

@@ -54,33 +54,41 @@ class Timing : public testing::Test {
     Pause(200);
     return !IsSoundStopped(key) && Seconds(LoudBetween(start, Now())) < seconds - 0.3;
   }
+  // Tries tones of `seconds`, then twice as long each round, until one's
+  // pause takes midway, and runs `check(key, seconds, start, paused)` on it.
+  template <class Check>
+  void OnATonePausedMidway(const std::wstring& name, double seconds, Check check) {
+    for (int round = 0; round < 6; ++round, seconds *= 2) {
+      const std::wstring key = name + std::to_wstring(round);
+      std::size_t start = 0, paused = 0;
+      if (!PausedMidway(key, seconds, start, paused)) {
+        ASSERT_FALSE(HasFailure());
+        continue;
+      }
+      check(key, seconds, start, paused);
+      return;
+    }
+    FAIL() << "every tone ended before its pause took, the longest " << seconds / 2 << " s";
+  }
   std::vector<std::wstring> keys_;
 };
 
 TEST_F(Timing, APausedSoundIsSilentAndFinishesOnlyAfterTheResume) {
-  double seconds = 0.8;
-  for (int round = 0; round < 6; ++round, seconds *= 2) {
-    const std::wstring key = L"paused" + std::to_wstring(round);
-    std::size_t start = 0, paused = 0;
-    if (!PausedMidway(key, seconds, start, paused)) {
-      ASSERT_FALSE(HasFailure());
-      continue;
-    }
-    Pause(200);
-    EXPECT_FALSE(IsSoundStopped(key));
-    const std::size_t resumed = Now();
-    ASSERT_TRUE(ResumeAllSounds());
-    ASSERT_TRUE(WaitStopped(key));
-    Pause(100);
-    const std::size_t end = Now();
+  OnATonePausedMidway(L"paused", 0.8,
+                      [&](const std::wstring& key, double seconds, std::size_t start, std::size_t paused) {
+                        Pause(200);
+                        EXPECT_FALSE(IsSoundStopped(key));
+                        const std::size_t resumed = Now();
+                        ASSERT_TRUE(ResumeAllSounds());
+                        ASSERT_TRUE(WaitStopped(key));
+                        Pause(100);
+                        const std::size_t end = Now();
 
-    EXPECT_EQ(LoudBetween(paused + Margin(), resumed - Margin() / 2), 0u);
-    EXPECT_GT(LoudBetween(resumed, end), 0u);
-    // Nothing was skipped or played twice.
-    EXPECT_NEAR(Seconds(LoudBetween(start, end)), seconds, 0.1);
-    return;
-  }
-  FAIL() << "every tone ended before its pause took, the longest " << seconds / 2 << " s";
+                        EXPECT_EQ(LoudBetween(paused + Margin(), resumed - Margin() / 2), 0u);
+                        EXPECT_GT(LoudBetween(resumed, end), 0u);
+                        // Nothing was skipped or played twice.
+                        EXPECT_NEAR(Seconds(LoudBetween(start, end)), seconds, 0.1);
+                      });
 }
 
 TEST_F(Timing, PausingAllSoundsSilencesEveryOne) {
@@ -116,22 +124,13 @@ TEST_F(Timing, StoppingAPausedSoundDoesNotPlayItsRest) {
 // before the start gets through on a busy machine (and then rightly
 // starts again); paused, it cannot.
 TEST_F(Timing, StartingAPlayingSoundDoesNotRestartIt) {
-  double seconds = 0.6;
-  for (int round = 0; round < 6; ++round, seconds *= 2) {
-    const std::wstring key = L"busy" + std::to_wstring(round);
-    std::size_t start = 0, paused = 0;
-    if (!PausedMidway(key, seconds, start, paused)) {
-      ASSERT_FALSE(HasFailure());
-      continue;
-    }
+  OnATonePausedMidway(L"busy", 0.6, [&](const std::wstring& key, double seconds, std::size_t start, std::size_t) {
     EXPECT_TRUE(StartSound(key));
     ASSERT_TRUE(ResumeAllSounds());
     ASSERT_TRUE(WaitStopped(key));
     Pause(100);
     EXPECT_NEAR(Seconds(LoudBetween(start, Now())), seconds, 0.1) << "played twice";
-    return;
-  }
-  FAIL() << "every tone ended before its pause took, the longest " << seconds / 2 << " s";
+  });
 }
 
 TEST_F(Timing, AVolumeChangeIsHeardWhilePlaying) {

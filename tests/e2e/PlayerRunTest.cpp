@@ -12,9 +12,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DemoPlayer.h"
@@ -413,9 +413,12 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
 }
+
+using KeyEvents = std::vector<std::pair<KeySym, bool>>;
+
 // Sends the key presses and releases to the server at once: the player
 // reads them all in one drain of its events.
-void SendInOneGo(Display* d, std::initializer_list<std::pair<KeySym, bool>> keys) {
+void SendInOneGo(Display* d, const KeyEvents& keys) {
   for (const auto& [key, down] : keys) XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), down ? True : False, CurrentTime);
   XFlush(d);
 }
@@ -427,41 +430,39 @@ void SendInOneGo(Display* d, std::initializer_list<std::pair<KeySym, bool>> keys
 TEST(QuickKeys, AltTappedBeforeF4IsNoAltF4) {
   Display* d = OpenInputDisplay();
   ASSERT_NE(d, nullptr) << "no X display with XTest";
-  const auto settings = [](const TempDir& home) { return home.path() / "OrvoEngine" / "OrvoDemoConfig.dat"; };
-  {
+  struct Row {
+    const char* name;
+    KeyEvents keys;
+    bool isAltF4;
+  };
+  const Row rows[] = {
+      {"Alt tapped, then F4 tapped", {{XK_Alt_L, true}, {XK_Alt_L, false}, {XK_F4, true}, {XK_F4, false}}, false},
+      {"Alt held while F4 is tapped", {{XK_Alt_L, true}, {XK_F4, true}, {XK_F4, false}, {XK_Alt_L, false}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     TempDir home;
     e2e::Reaper player{SpawnPlayer(home.path())};
     ASSERT_GT(player.pid, 0);
     const Window w = WaitForTheFirstBlock(d, player.pid);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
-    SendInOneGo(d, {{XK_Alt_L, true}, {XK_Alt_L, false}, {XK_F4, true}, {XK_F4, false}});
-    // The close request reaches the player after the keys.
+    SendInOneGo(d, row.keys);
     int status = 0;
-    ASSERT_TRUE(QuitWithYes(d, w, player.pid, status));
+    if (row.isAltF4) {
+      ASSERT_TRUE(waits::Exit(player.pid, &status)) << "Alt held with F4 did not quit";
+    } else {
+      // The close request reaches the player after the keys.
+      ASSERT_TRUE(QuitWithYes(d, w, player.pid, status));
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
-    EXPECT_TRUE(std::filesystem::exists(settings(home))) << "the taps quit the game as Alt+F4 does";
+    EXPECT_EQ(std::filesystem::exists(home.path() / "OrvoEngine" / "OrvoDemoConfig.dat"), !row.isAltF4)
+        << (row.isAltF4 ? "Alt+F4 wrote the settings" : "the taps quit the game as Alt+F4 does");
     EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
-  }
-  {
-    TempDir home;
-    e2e::Reaper player{SpawnPlayer(home.path())};
-    ASSERT_GT(player.pid, 0);
-    const Window w = WaitForTheFirstBlock(d, player.pid);
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
-    SendInOneGo(d, {{XK_Alt_L, true}, {XK_F4, true}, {XK_F4, false}, {XK_Alt_L, false}});
-    int status = 0;
-    ASSERT_TRUE(waits::Exit(player.pid, &status)) << "Alt held with F4 did not quit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waits::Describe(status);
-    EXPECT_FALSE(std::filesystem::exists(settings(home))) << "Alt+F4 wrote the settings";
   }
   XCloseDisplay(d);
 }
 
-// An X server of the test's own, on a display it picks itself (so no other
-// server's number is taken), killed as a crashed server or an ended session
-// goes.
 struct OwnXServer {
   pid_t pid = -1;
   std::string display;
