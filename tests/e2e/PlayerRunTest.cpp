@@ -344,6 +344,15 @@ void TapWith(Display* d, KeySym modifier, KeySym key) {
   XFlush(d);
 }
 
+using KeyEvents = std::vector<std::pair<KeySym, bool>>;
+
+// Sends the key presses and releases to the server at once: the player
+// reads them all in one drain of its events.
+void SendInOneGo(Display* d, const KeyEvents& keys) {
+  for (const auto& [key, down] : keys) XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), down ? True : False, CurrentTime);
+  XFlush(d);
+}
+
 // Gives the window the keyboard (without a window manager nothing else
 // does) and waits until the server says it has it. False when it never
 // does.
@@ -393,8 +402,10 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
 
   ASSERT_TRUE(KeepsItsSize(d, w)) << "the window does not start as a fixed-size window";
   // One tap: a second one would switch back. The switch resets the device,
-  // which on a loaded machine can take many seconds.
-  TapWith(d, XK_Alt_L, XK_Return);
+  // which on a loaded machine can take many seconds. The tap is sent in one
+  // go: a held Alt+Enter switches again on every frame, and a test stalled
+  // by the load between the press and the release held it for frames.
+  SendInOneGo(d, {{XK_Alt_L, true}, {XK_Return, true}, {XK_Return, false}, {XK_Alt_L, false}});
   ASSERT_TRUE(waits::UntilOrExit(player.pid, [&] { return !KeepsItsSize(d, w); }, &status, 100ms))
       << "Alt+Enter did not take the window to full screen";
   // Frames in full screen before quitting.
@@ -412,15 +423,6 @@ TEST(PlayerRun, QuitsCleanlyAfterFullScreen) {
   EXPECT_EQ(TempDir::ReadFile(errFile), "");
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
   XCloseDisplay(d);
-}
-
-using KeyEvents = std::vector<std::pair<KeySym, bool>>;
-
-// Sends the key presses and releases to the server at once: the player
-// reads them all in one drain of its events.
-void SendInOneGo(Display* d, const KeyEvents& keys) {
-  for (const auto& [key, down] : keys) XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), down ? True : False, CurrentTime);
-  XFlush(d);
 }
 
 // Alt tapped and then F4 tapped, sent in one go, are two taps and no
