@@ -12,7 +12,7 @@ class _CKey {
   ~_CKey() = default;
 };
 
-class CKey : public _CKey {
+class CKey final : public _CKey {
  public:
   DWORD flags = 0;  // bit 0: the current press was already reported
   DWORD stamp = 0;  // timer ms of the last accepted repeat; 0 = none

@@ -24,44 +24,46 @@ using texttest::DeviceFixture;
 // Outside the font (and its test access) the glyph state reads but does not
 // write: not as a member (under its own name or the one it is stored
 // under), not through what an accessor hands out, not entry by entry. Each
-// detector looks for any of those writes.
+// detector looks for any of those writes. The stored names are reached
+// through a pointer to member: GCC names the accessor of a private field
+// it is asked about, even where the question is only whether it could be.
 // clang-format off
 template <class F>
 concept WritesGlyphs = requires(F& f) { f.glyphs = {}; } ||
-                       requires(F& f) { f.glyphs_ = {}; } ||
+                       requires(F& f) { f.*(&F::glyphs_) = {}; } ||
                        requires(F& f) { f.glyphs() = {}; } ||
                        requires(F& f) { f.glyphs()[0] = nullptr; };
 template <class F>
 concept WritesRevealStart = requires(F& f) { f.revealStart = {}; } ||
-                            requires(F& f) { f.revealStart_ = {}; } ||
+                            requires(F& f) { f.*(&F::revealStart_) = {}; } ||
                             requires(F& f) { f.revealStart() = {}; } ||
                             requires(F& f) { f.revealStart()[0] = 0u; };
 template <class F>
 concept WritesShown = requires(F& f) { f.shown = {}; } ||
-                      requires(F& f) { f.shown_ = {}; } ||
+                      requires(F& f) { f.*(&F::shown_) = {}; } ||
                       requires(F& f) { f.shown() = {}; } ||
                       requires(F& f) { f.shown()[0] = 0; };
 template <class F>
 concept WritesColour = requires(F& f) { f.colour = {}; } ||
-                       requires(F& f) { f.colour_ = {}; } ||
+                       requires(F& f) { f.*(&F::colour_) = {}; } ||
                        requires(F& f) { f.colour() = {}; } ||
                        requires(F& f) { f.colour()[0] = Tween{}; } ||
                        requires(F& f) { f.colour()[0].to[0] = 0.0f; };
 template <class F>
 concept WritesFadeDone = requires(F& f) { f.fadeDone = {}; } ||
-                         requires(F& f) { f.fadeDone_ = {}; } ||
+                         requires(F& f) { f.*(&F::fadeDone_) = {}; } ||
                          requires(F& f) { f.fadeDone() = {}; } ||
                          requires(F& f) { f.fadeDone()[0] = 0; };
 template <class F>
 concept WritesRevealDelay = requires(F& f) { f.revealDelay = 0u; } ||
-                            requires(F& f) { f.revealDelay_ = 0u; } ||
+                            requires(F& f) { f.*(&F::revealDelay_) = 0u; } ||
                             requires(F& f) { f.revealDelay() = 0u; };
 // clang-format on
 
 static_assert(!WritesGlyphs<CFlowFont> && !WritesRevealStart<CFlowFont> && !WritesShown<CFlowFont> &&
               !WritesColour<CFlowFont> && !WritesFadeDone<CFlowFont> && !WritesRevealDelay<CFlowFont>);
-// The detectors do see the writes they look for: public members, and
-// accessors that hand out what they read.
+// The detectors do see the writes they look for: public members under
+// either name, and accessors that hand out what they read.
 struct PublicState {
   std::vector<CFont*> glyphs;
   std::vector<std::uint32_t> revealStart;
@@ -72,6 +74,17 @@ struct PublicState {
 };
 static_assert(WritesGlyphs<PublicState> && WritesRevealStart<PublicState> && WritesShown<PublicState> &&
               WritesColour<PublicState> && WritesFadeDone<PublicState> && WritesRevealDelay<PublicState>);
+struct PublicStoredState {
+  std::vector<CFont*> glyphs_;
+  std::vector<std::uint32_t> revealStart_;
+  std::vector<std::int32_t> shown_;
+  std::vector<Tween> colour_;
+  std::vector<std::int32_t> fadeDone_;
+  std::uint32_t revealDelay_ = 0;
+};
+static_assert(WritesGlyphs<PublicStoredState> && WritesRevealStart<PublicStoredState> &&
+              WritesShown<PublicStoredState> && WritesColour<PublicStoredState> && WritesFadeDone<PublicStoredState> &&
+              WritesRevealDelay<PublicStoredState>);
 struct WritableAccessors {
   PublicState s;
   std::vector<CFont*>& glyphs() { return s.glyphs; }
