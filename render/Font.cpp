@@ -40,7 +40,3 @@ float CFont::GetHeight() const {
 }
 
 std::shared_ptr<CFont> MakeFont() { return std::make_shared<CFont>(); }
-
-// The shared pointer's constructor deletes the font itself when its
-// bookkeeping cannot be allocated, then rethrows.
-std::shared_ptr<CFont> AdoptFont(CFont* font) { return std::shared_ptr<CFont>(font); }

@@ -34,6 +34,3 @@ class CFont {
 };
 
 std::shared_ptr<CFont> MakeFont();
-// Takes ownership; when the shared pointer's bookkeeping cannot be made the
-// font (and its quad) is deleted and the failure rethrown.
-std::shared_ptr<CFont> AdoptFont(CFont* font);

@@ -320,8 +320,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   void ForgetAttachment(std::uint64_t serial);
   // A shader object is going away: drops the programs linked with it.
   void ForgetShader(const plat::hlsl::ShaderBlob* blob);
-  // Number of GL programs linked for shader pairs.
-  std::size_t LinkedPrograms() const { return programs_ ? programs_->Size() : 0; }
   HRESULT ReadPixels(GLuint texture, UINT width, UINT height, bool opaque, std::vector<D3DCOLOR>& out);
   // Carries out the recorded work of the frame not done yet, for whoever
   // reads pixels, changes texels or deletes GL objects the work uses.
@@ -338,8 +336,6 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   void NoteRelease() { ++runEpoch_; }
   void EndDrawRun();
   const D3DCAPS9& Caps() const { return caps_; }
-  bool IsEx() const { return ex_; }
-  Direct3D* Parent() const { return parent_; }
 
   static constexpr UINT kVertexConstants = DrawStates::kVertexConstants;
   static constexpr UINT kPixelConstants = DrawStates::kPixelConstants;
@@ -444,8 +440,10 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   // the next frame without its draws.
   struct RunStates {
     DrawStates states;
-    // The objects bound (alive while the epoch holds, as no object went),
-    // and the serial of each, which is what a run compares.
+    // The objects bound, held without a reference, and the serial of each.
+    // A replay compares the serials of what is bound then (alive, as the
+    // device holds those) with these: serials are never reused, so equal
+    // serials are the same live objects, whatever was released meanwhile.
     DrawBindings bound;
     std::array<std::uint64_t, DrawBindings::Count()> serials;
   };
@@ -483,7 +481,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex> {
   bool runToBackBuffer_ = false;
   std::uint64_t runSerial_ = 0;
   // Changes with every release of a picture or shader, reset, loss and
-  // outside GL work: what a run remembers of objects may no longer hold.
+  // outside GL work: the pictures and shaders a run remembers may have
+  // gone. A vertex declaration's release does not change it; the serials
+  // a replay compares cover declarations.
   std::uint64_t runEpoch_ = 1;
   // The last record is a whole frame's.
   bool lastRecordWhole_ = false;
@@ -555,8 +555,6 @@ class Direct3D final : public ComObject<IDirect3D9Ex> {
   HRESULT CreateDeviceEx(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                          D3DPRESENT_PARAMETERS* pPresentationParameters, D3DDISPLAYMODEEX* pFullscreenDisplayMode,
                          IDirect3DDevice9Ex** ppReturnedDeviceInterface) override;
-
-  bool IsEx() const { return ex_; }
 
  private:
   HRESULT Create(bool exCall, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* pp, D3DDISPLAYMODEEX* mode,

@@ -112,8 +112,9 @@ void Device::EndDrawRun() {
   const DrawBindings& b = run.before->bound;
   const DrawBindings& a = run.after->bound;
   // The targets and the vertex declaration stay within a run: the rest can
-  // be set again without anything else. The epoch held, so no object went
-  // and the same address is the same object.
+  // be set again without anything else. An address alone could name a new
+  // object in a freed one's place; the replay's serial compare of what is
+  // bound before the run tells them apart.
   if (a.declaration != b.declaration || a.renderTarget != b.renderTarget || a.depth != b.depth) return;
   try {
     run.programAfter = program_;
@@ -180,7 +181,10 @@ bool Device::ReplayDrawRun(DrawRun& run) {
     uploadedProgram_ = 0;
   }
   states_ = a.states;
-  // Objects, like pictures, live while no release changed the epoch.
+  // The pictures and shaders set here are alive: releasing one changes the
+  // epoch, and the epoch held. The declaration and targets are the ones
+  // bound now (the serials matched and the run keeps them), so no slot
+  // takes an object that went.
   DrawBindings::Each(
       [](auto*& slot, auto* object) {
         if (slot != object) SetRef(slot, object);

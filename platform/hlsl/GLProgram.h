@@ -120,10 +120,6 @@ class GlProgram {
   std::uint32_t VertexSamplerMask() const;
   SamplerDim PixelSamplerDim(std::uint32_t reg) const;
 
-  // The GLSL actually linked, for diagnostics.
-  const std::string& VertexSource() const { return vsSource_; }
-  const std::string& PixelSource() const { return psSource_; }
-
  private:
   GlProgram() = default;
 
