@@ -779,9 +779,15 @@ TEST_P(ArchiveClaimTest, OnlyWhatInflatesStaysInMemory) {
   std::uint64_t inflated = 0;
   for (const PacSourceMember& m : members) inflated += m.data.size();
   // What the load may hold at its peak: the members, the file's bytes read
-  // to make them, and the few MiB of the readers' buffers and huge pages
-  // rounded up; the claims reach hundreds of MiB past that.
-  const std::uint64_t peakGoal = inflated + std::filesystem::file_size(path) + (32u << 20);
+  // to make them (several times both under a sanitizer, for its shadow of
+  // them), and the few MiB of the readers' buffers and huge pages rounded
+  // up; the claims reach a GiB past that.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::uint64_t kShadow = 8;
+#else
+  constexpr std::uint64_t kShadow = 1;
+#endif
+  const std::uint64_t peakGoal = kShadow * (inflated + std::filesystem::file_size(path)) + (32u << 20);
 
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
@@ -813,8 +819,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClaimCase{"SmallStreamsClaimingTheLargestMember", 4, 512u << 20, [](std::size_t) { return B("x"); },
                   (512u << 20) / 1032},
-        ClaimCase{"LargeRecordOfATinyStream", 2, 64u << 20, [](std::size_t) { return B("y"); }, 8u << 20},
-        ClaimCase{"LargeStreamClaimingMore", 2, 96u << 20,
+        ClaimCase{"LargeRecordOfATinyStream", 2, 512u << 20, [](std::size_t) { return B("y"); }, 8u << 20},
+        ClaimCase{"LargeStreamClaimingMore", 2, 512u << 20,
                   [](std::size_t i) { return PacNoise((6u << 20) + 11, static_cast<unsigned>(i)); }, (6u << 20) + 4096}),
     [](const auto& info) { return std::string(info.param.name); });
 
