@@ -73,6 +73,11 @@ using ArchiveFile = plat::ReadOnlyFile;
 // file costs no more than the stream it really holds.
 constexpr std::uint64_t LikelyStreamBytes(std::uint64_t rawSize) { return rawSize + rawSize / 8 + (64u << 10); }
 
+// The largest range a reader copies into a buffer of the heap; a member
+// stream longer than this is read into the member's own storage instead
+// (StagedStreamBytes).
+constexpr std::uint64_t kLargestCopy = 4u << 20;
+
 // How much more than kLargestCopy each the readers of one load may keep, all
 // together, to read streams over that size whole. Taken by a reader as its
 // buffer grows past kLargestCopy, and given back when the reader goes at the
@@ -104,14 +109,14 @@ class WholeStreamBudget {
 constexpr std::uint64_t kWholeStreamShare = 8;
 
 // One thread's view of ranges of the archive file: each range asked for is
-// valid until the next Read or Holds. The bytes are copied into one buffer
+// valid until the next Read or MakeRoomFor. The bytes are copied into one buffer
 // the reader keeps for the whole load and grows as needed, with `ahead`
 // bytes more when a run of small reads follows: a stream costs a copy
 // whatever its size, where fresh pages for each would cost a fault and a
 // zeroed page every 4 KiB besides. Up to kLargestCopy the buffer comes from
 // the heap and grows freely; past it, it is made of huge pages (a handful of
 // faults however large) and grows only as far as the load's
-// WholeStreamBudget allows (Holds).
+// WholeStreamBudget allows (MakeRoomFor).
 class RangeReader {
  public:
   // A null `budget`: nothing over kLargestCopy is ever held whole.
@@ -120,9 +125,12 @@ class RangeReader {
   RangeReader& operator=(const RangeReader&) = delete;
   ~RangeReader() { Release(); }
 
-  // Whether a range of `len` bytes can be read whole; past kLargestCopy,
-  // that is when the buffer already has the room or could be given it now.
-  bool Holds(std::uint64_t len) {
+  // Makes the buffer able to take a range of `len` bytes whole, and says
+  // whether it now can. Past kLargestCopy and the buffer's room, that gives
+  // the buffer back and takes one of huge pages in its place, charged to the
+  // load's WholeStreamBudget; false when the budget or the system has no
+  // room for it.
+  bool MakeRoomFor(std::uint64_t len) {
     if (len <= kLargestCopy || len <= room_) return true;
     if (!budget_ || len > std::numeric_limits<std::size_t>::max() - plat::kHugePageBytes) return false;
     Release();
@@ -143,7 +151,7 @@ class RangeReader {
   }
 
   // The caller has checked that the range lies inside the file as it was
-  // opened, and, past kLargestCopy, that the reader Holds it. Null when it
+  // opened, and, past kLargestCopy, that the reader made room for it. Null when it
   // cannot be read (or no longer can: the file shrank).
   const BYTE* Read(std::uint64_t offset, std::uint64_t len, std::uint64_t ahead = 0) {
     if (len == 0) return &none_;
@@ -165,8 +173,13 @@ class RangeReader {
     return buffer_;
   }
 
+  // Copies [offset, offset + len) of the file to `to`, bypassing the buffer;
+  // false when it cannot be read (the file shrank).
+  bool CopyTo(std::uint64_t offset, std::uint64_t len, BYTE* to) const {
+    return len <= file_.Size() && offset <= file_.Size() - len && file_.ReadAt(offset, static_cast<std::size_t>(len), to);
+  }
+
  private:
-  static constexpr std::uint64_t kLargestCopy = 4u << 20;
   static constexpr std::size_t kFirstRoom = 256 * 1024;
 
   // Gives the buffer back, and a large one's room to the load.
@@ -290,11 +303,6 @@ std::shared_ptr<BYTE[]> MakeArena(std::uint64_t bytes) {
   return std::shared_ptr<BYTE[]>(std::move(pages));
 }
 
-// Whether to fault members in ahead: not when the archive claims more room
-// than half the machine's memory, where touching only what zlib really
-// writes keeps a lying rawSize from costing real memory.
-bool WorthPrefaulting(std::uint64_t arenaBytes) { return arenaBytes <= plat::PhysicalMemoryBytes() / 2; }
-
 // One member on its way from the file into memory.
 struct MemberJob {
   UINT32 offset = 0;
@@ -302,7 +310,7 @@ struct MemberJob {
   UINT32 rawSize = 0;
   UINT32 produced = 0;
   bool inflated = false;
-  bool prefault = false;
+  std::uint64_t storage = 0;      // StorageBytes: rawSize, or more for a staged stream
   BYTE* out = nullptr;            // where the member goes: in the arena, or in `own`
   std::unique_ptr<BYTE[]> own;    // when there is no arena
   std::exception_ptr error;       // what allocating `own` threw
@@ -316,7 +324,7 @@ bool InflateRange(RangeReader& reader, Inflater& inflater, std::uint64_t offset,
   const std::uint64_t likely = std::min<std::uint64_t>(compSize, LikelyStreamBytes(dstLen));
   // One the reader has no room for goes to zlib a piece at a time: the same
   // bytes and the same verdict, only slower.
-  if (!reader.Holds(likely)) return inflater.RunZlibPieces(reader, offset, compSize, dst, dstLen, produced);
+  if (!reader.MakeRoomFor(likely)) return inflater.RunZlibPieces(reader, offset, compSize, dst, dstLen, produced);
   const BYTE* stream = reader.Read(offset, likely, ahead);
   if (!stream) return false;
   if (likely == compSize) return inflater.Run(stream, compSize, dst, dstLen, produced);
@@ -324,16 +332,63 @@ bool InflateRange(RangeReader& reader, Inflater& inflater, std::uint64_t offset,
   return inflater.RunZlibPieces(reader, offset, compSize, dst, dstLen, produced);
 }
 
+// A member stream over kLargestCopy is neither copied into its reader's
+// buffer nor inflated from the file a piece at a time, which the room the
+// readers may keep would soon force on a few large members: it is read into
+// the far end of the member's own storage, which the member needs anyway,
+// and libdeflate inflates it from there into the storage's start. The output
+// catches up with the input only at the stream's end, as long as no stretch
+// of the stream takes more bytes than it inflates to by more than the gap
+// left between them; deflate's stored blocks take 5 bytes more per 64 KiB,
+// and the gap is kept wider than any such block, so the two ranges libdeflate
+// copies a stored block between never overlap either. A stream that breaks
+// that (no compressor writes one) reads its own output as input and does not
+// inflate, and is then inflated again as any other stream is. The bytes
+// staged: 0 for a stream read as usual.
+std::uint64_t StagedStreamBytes(const MemberJob& job) {
+  const std::uint64_t likely = std::min<std::uint64_t>(job.compSize, LikelyStreamBytes(job.rawSize));
+  return likely > kLargestCopy ? likely : 0;
+}
+constexpr std::uint64_t StagingGap(std::uint64_t rawSize) { return (128u << 10) + rawSize / 1024; }
+
+// What a member's place in memory must hold: its rawSize, and for a staged
+// stream room for the stream and the gap besides. Only what is written
+// there costs memory, and the load gives back what the member does not keep.
+std::uint64_t StorageBytes(const MemberJob& job) {
+  const std::uint64_t staged = StagedStreamBytes(job);
+  if (staged == 0) return job.rawSize;
+  return std::max<std::uint64_t>(job.rawSize, staged) + StagingGap(job.rawSize);
+}
+
+// The member's stream into job.out, staged there when it is large.
+bool InflateMember(RangeReader& reader, Inflater& inflater, MemberJob& job) {
+  const std::uint64_t staged = StagedStreamBytes(job);
+  if (staged != 0) {
+    BYTE* in = job.out + (job.storage - staged);
+    if (reader.CopyTo(job.offset, staged, in) &&
+        inflater.Fast(in, static_cast<std::size_t>(staged), job.out, job.rawSize, job.produced)) {
+      return true;
+    }
+  }
+  return InflateRange(reader, inflater, job.offset, job.compSize, job.out, job.rawSize, job.produced);
+}
+
 void InflateOne(RangeReader& reader, Inflater& inflater, MemberJob& job) noexcept {
   try {
     if (!job.out) {
-      job.own.reset(new BYTE[job.rawSize]);
+      job.own.reset(new BYTE[job.storage]);
       job.out = job.own.get();
-    } else if (job.prefault) {
-      plat::PrefaultForWrite(job.out, job.rawSize);
     }
-    job.inflated = InflateRange(reader, inflater, job.offset, job.compSize, job.out, job.rawSize, job.produced);
-    if (!job.inflated) job.own.reset();
+    // Nothing is faulted in ahead: a record may claim far more than its
+    // stream inflates to, and only what inflating writes may cost memory.
+    job.inflated = InflateMember(reader, inflater, job);
+    if (!job.inflated) {
+      job.own.reset();
+      return;
+    }
+    // What a staged stream left past the member's bytes, and whatever else
+    // the member does not keep of its storage.
+    plat::DiscardPages(job.out + job.produced, static_cast<std::size_t>(job.storage - job.produced));
   } catch (...) {
     job.error = std::current_exception();
   }
@@ -514,6 +569,7 @@ std::size_t ReadDataRecords(const std::wstring& path, const ArchiveFile& file, R
                std::to_wstring(job.rawSize) + L" bytes)");
       return i;
     }
+    job.storage = StorageBytes(job);
   }
   return jobs.size();
 }
@@ -533,15 +589,13 @@ std::size_t FirstDuplicate(const std::vector<std::wstring>& names, std::size_t s
 // large enough for one; null otherwise, and each job allocates its own.
 std::shared_ptr<BYTE[]> PlaceInArena(std::vector<MemberJob>& jobs, std::size_t count) {
   std::uint64_t arenaBytes = 0;
-  for (std::size_t i = 0; i < count; ++i) arenaBytes += jobs[i].rawSize;
+  for (std::size_t i = 0; i < count; ++i) arenaBytes += jobs[i].storage;
   std::shared_ptr<BYTE[]> arena = MakeArena(arenaBytes);
   if (!arena) return nullptr;
-  const bool prefault = WorthPrefaulting(arenaBytes);
   BYTE* at = arena.get();
   for (std::size_t i = 0; i < count; ++i) {
     jobs[i].out = at;
-    jobs[i].prefault = prefault;
-    at += jobs[i].rawSize;
+    at += jobs[i].storage;
   }
   return arena;
 }

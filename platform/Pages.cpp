@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #ifndef MADV_POPULATE_WRITE
@@ -26,12 +28,6 @@ BYTE* MapAnonymous(std::size_t len) {
 
 void PagesRelease::operator()(BYTE* p) const noexcept {
   if (p) munmap(p, bytes);
-}
-
-Pages AllocatePages(std::size_t bytes) {
-  if (bytes == 0) return nullptr;
-  BYTE* p = MapAnonymous(bytes);
-  return Pages(p, PagesRelease{p ? bytes : 0});
 }
 
 Pages AllocateHugePages(std::size_t bytes) {
@@ -64,11 +60,48 @@ void AdviseHugePages(void* p, std::size_t n) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-std::uint64_t PhysicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+void DiscardPages(void* p, std::size_t n) {
+  const auto from = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+std::uint64_t ResidentBytes(const void* p, std::size_t n) {
+  const auto from = reinterpret_cast<std::uintptr_t>(p) & ~(kPage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(p) + n + kPage - 1) & ~(kPage - 1);
+  if (to <= from) return 0;
+  // Asked in runs of kChunkPages, so a range of any size needs only a small
+  // buffer for the answer.
+  constexpr std::size_t kChunkPages = 4096;
+  unsigned char state[kChunkPages];
+  std::uint64_t resident = 0;
+  for (std::uintptr_t at = from; at < to;) {
+    const std::size_t pages = std::min<std::uintptr_t>(kChunkPages, (to - at) / kPage);
+    if (mincore(reinterpret_cast<void*>(at), pages * kPage, state) != 0) return 0;
+    for (std::size_t i = 0; i < pages; ++i) resident += (state[i] & 1) ? kPage : 0;
+    at += pages * kPage;
+  }
+  return resident;
+}
+
+std::uint64_t PeakResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "re");
+  if (!f) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0 && std::sscanf(line + 6, "%llu", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return static_cast<std::uint64_t>(kib) * 1024;
+}
+
+bool ResetPeakResident() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
+  if (!f) return false;
+  // "5": the kernel's code for resetting the peak.
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
 }
 
 char* HeapEnd() {

@@ -22,12 +22,11 @@ struct PagesRelease {
 };
 using Pages = std::unique_ptr<BYTE[], PagesRelease>;
 
-// `bytes` (more than 0) of zeroed memory of its own, given back whole when
-// released, however the heap stands; null when the system has no room.
-Pages AllocatePages(std::size_t bytes);
-// The same rounded up to whole huge pages, aligned to one, and marked so the
-// kernel can back it with huge pages: a few hundred page faults where there
-// would be one per 4 KiB.
+// `bytes` (more than 0) of zeroed memory of its own, rounded up to whole huge
+// pages, aligned to one, and marked so the kernel can back it with huge
+// pages: a few hundred page faults where there would be one per 4 KiB. Given
+// back whole when released, however the heap stands; null when the system
+// has no room. Only what is written costs memory.
 Pages AllocateHugePages(std::size_t bytes);
 
 // Faults [p, p + n) in for writing with one call (the pages around it
@@ -36,8 +35,18 @@ Pages AllocateHugePages(std::size_t bytes);
 bool PrefaultForWrite(void* p, std::size_t n);
 // Asks for huge pages for the whole huge pages inside [p, p + n).
 void AdviseHugePages(void* p, std::size_t n);
-// The machine's memory; 0 when it cannot be told.
-std::uint64_t PhysicalMemoryBytes();
+// Gives the whole pages inside [p, p + n) of private writable memory back to
+// the system: they read as zeros afterwards and cost nothing until written
+// again.
+void DiscardPages(void* p, std::size_t n);
+// How many bytes of the pages that [p, p + n) touches are in memory now.
+std::uint64_t ResidentBytes(const void* p, std::size_t n);
+// The most memory the process has held at once since it started or since
+// the last ResetPeakResident; 0 when it cannot be told.
+std::uint64_t PeakResidentBytes();
+// Starts PeakResidentBytes afresh from what the process holds now; false
+// where the kernel cannot.
+bool ResetPeakResident();
 
 // The end of the C library's main heap (where it grows next); null when
 // it cannot be told.

@@ -18,6 +18,14 @@
 // one's "cpu_per_byte_ratio" and "wall_per_byte_ratio" are its CPU and wall
 // time per inflated byte over the smaller one's; goal: at most 1.2 (a large
 // member costs per byte what a small one does).
+// BM_LargeMemberLoad loads archives made mostly of large members, as games
+// with movies or uncompressed pictures are: eight compressible members of
+// 30 MiB, one compressible member of 256 MiB and one of 256 MiB that does
+// not compress. "cpu_per_byte_ratio" is the load's CPU time per inflated
+// byte over that of an archive of small members of the same kind of data
+// (BM_ArchiveLoad's 256 MiB archive, or BM_AlreadyCompressedLoad's members
+// of 2.85 MiB); goal: at most 1.2. A single member inflates on one thread,
+// so only the CPU time compares.
 // The archives are written to the temporary folder when the benchmark starts
 // and removed at its end.
 #include <benchmark/benchmark.h>
@@ -455,6 +463,73 @@ BENCHMARK(BM_AlreadyCompressedLoad)
     ->ArgName("member_KiB")
     ->Arg(kSmallMemberKiB)
     ->Arg(kLargeMemberKiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+
+struct LargeShape {
+  const char* name;
+  std::size_t members;
+  std::size_t memberMiB;
+  bool noise;
+};
+constexpr LargeShape kLargeShapes[] = {
+    {"8x30MiB_text", 8, 30, false}, {"1x256MiB_text", 1, 256, false}, {"1x256MiB_noise", 1, 256, true}};
+
+const Archive& TheLargeMemberArchive(const LargeShape& shape) {
+  static std::map<std::string, std::unique_ptr<Archive>> archives;
+  std::unique_ptr<Archive>& slot = archives[shape.name];
+  if (slot) return *slot;
+  slot = std::make_unique<Archive>();
+  const std::vector<std::size_t> sizes(shape.members, shape.memberMiB << 20);
+  Make(*slot, shape.name, sizes, shape.noise ? NoiseData : MemberData);
+  return *slot;
+}
+
+// The fastest of a few untimed loads of `a`, kept for the run.
+const LoadTimes* FastestLoad(const Archive& a) {
+  static std::map<std::string, LoadTimes> fastest;
+  auto found = fastest.find(a.path);
+  if (found != fastest.end()) return &found->second;
+  LoadTimes best{1e9, 1e9};
+  for (int run = 0; run < 3; ++run) {
+    LoadTimes t;
+    if (!TimedLoad(a, t)) return nullptr;
+    KeepFastest(best, t);
+  }
+  return &fastest.emplace(a.path, best).first->second;
+}
+
+void BM_LargeMemberLoad(benchmark::State& state) {
+  const LargeShape& shape = kLargeShapes[state.range(0)];
+  state.SetLabel(shape.name);
+  const Archive& a = TheLargeMemberArchive(shape);
+  LoadTimes best;
+  if (!TimedLoads(state, a, best)) return;
+  const Archive& small = shape.noise ? TheAlreadyCompressedArchive(kSmallMemberKiB) : TheArchive(256);
+  const LoadTimes* smallBest = FastestLoad(small);
+  if (!smallBest) {
+    state.SkipWithError("the small members' archive did not load");
+    return;
+  }
+  const double bytes = static_cast<double>(a.inflatedBytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
+  state.counters["members"] = static_cast<double>(a.members);
+  state.counters["member_MiB"] = static_cast<double>(shape.memberMiB);
+  state.counters["load_cpu_ms"] = best.cpu * 1000;
+  state.counters["cpu_ns_per_byte"] = best.cpu * 1e9 / bytes;
+  state.counters["small_cpu_ns_per_byte"] = smallBest->cpu * 1e9 / static_cast<double>(small.inflatedBytes);
+  // Goal: at most 1.2.
+  state.counters["cpu_per_byte_ratio"] = (best.cpu / bytes) / (smallBest->cpu / static_cast<double>(small.inflatedBytes));
+  state.counters["file_MiB"] = a.fileBytes / kMiB;
+  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
+  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
+  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
+}
+BENCHMARK(BM_LargeMemberLoad)
+    ->ArgName("shape")
+    ->DenseRange(0, static_cast<int>(std::size(kLargeShapes)) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

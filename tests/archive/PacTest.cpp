@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "PacFileView.h"
 #include "PacThreads.h"
 #include "PacWriter.h"
+#include "Pages.h"
 #include "ReadOnlyFile.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -741,6 +743,85 @@ INSTANTIATE_TEST_SUITE_P(
         ShrinkCase{"ByOneByte", [](auto&, auto size) { return size - 1; }, 5},
         ShrinkCase{"InsideTheRecords", [](auto& r, auto) { return r[3].nameRecordAt + 5; }, 0},
         ShrinkCase{"ToNothing", [](auto&, auto) { return std::uint64_t{0}; }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Records that claim far more than their streams inflate to: what a claim
+// says may reserve address space, but only what inflating writes may stay in
+// memory, however the stream is read.
+
+struct ClaimCase {
+  const char* name;
+  std::size_t members;       // of this shape, after the base members
+  std::uint32_t claimed;     // each one's rawSize
+  std::function<Bytes(std::size_t)> data;  // what each one inflates to
+  std::size_t recordBytes;   // each one's range of the file: its stream, then bytes the load ignores
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveClaimTest : public ArchiveTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(ArchiveClaimTest, OnlyWhatInflatesStaysInMemory) {
+  const ClaimCase& c = GetParam();
+  std::vector<PacSourceMember> members = BaseMembers();
+  for (std::size_t i = 0; i < c.members; ++i) members.push_back({"Res\\claim\\" + std::to_string(i), c.data(i)});
+  PacLayout layout = MakePacLayout(members, 1);
+  for (std::size_t i = BaseMembers().size(); i < members.size(); ++i) {
+    PacEntry& e = layout.entries[i];
+    ASSERT_LE(e.stream.size(), c.recordBytes);
+    e.stream.resize(c.recordBytes, 0xA5);
+    e.rawSize = c.claimed;
+  }
+  std::filesystem::path path = Write(SerializePac(layout));
+  Expected expected;
+  for (const PacSourceMember& m : members) expected.emplace_back(plat::Utf8ToWide(m.name), m.data);
+
+  std::uint64_t inflated = 0;
+  for (const PacSourceMember& m : members) inflated += m.data.size();
+  // What the load may hold at its peak: the members, the file's bytes read
+  // to make them (several times both under a sanitizer, for its shadow of
+  // them), and the few MiB of the readers' buffers and huge pages rounded
+  // up; the claims reach a GiB past that.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::uint64_t kShadow = 8;
+#else
+  constexpr std::uint64_t kShadow = 1;
+#endif
+  const std::uint64_t peakGoal = kShadow * (inflated + std::filesystem::file_size(path)) + (32u << 20);
+
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pac::SetLoadThreads(threads);
+    auto pac = std::make_unique<CPac>();
+    ASSERT_TRUE(plat::ResetPeakResident());
+    const std::uint64_t before = plat::PeakResidentBytes();
+    ASSERT_TRUE(pac->Load(Wide(path)));
+    EXPECT_LE(plat::PeakResidentBytes() - before, peakGoal);
+    ExpectHolds(*pac, expected);
+    for (std::size_t i = BaseMembers().size(); i < members.size(); ++i) {
+      const BYTE* bytes = nullptr;
+      UINT32 size = 0;
+      ASSERT_TRUE(pac->Get(plat::Utf8ToWide(members[i].name), &bytes, &size));
+      // Its own bytes, the huge pages at either end of them, and nothing of
+      // the claim past them nor of the stream read to make them.
+      const std::uint64_t resident = plat::ResidentBytes(bytes, c.claimed);
+      EXPECT_LE(resident, size + 2 * plat::kHugePageBytes) << members[i].name;
+    }
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+// The first: the smallest records that may claim the largest member the
+// player accepts. The others' streams are long enough to be read into the
+// member's own storage.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchiveClaimTest,
+    ::testing::Values(
+        ClaimCase{"SmallStreamsClaimingTheLargestMember", 4, 512u << 20, [](std::size_t) { return B("x"); },
+                  (512u << 20) / 1032},
+        ClaimCase{"LargeRecordOfATinyStream", 2, 512u << 20, [](std::size_t) { return B("y"); }, 8u << 20},
+        ClaimCase{"LargeStreamClaimingMore", 2, 512u << 20,
+                  [](std::size_t i) { return PacNoise((6u << 20) + 11, static_cast<unsigned>(i)); }, (6u << 20) + 4096}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
