@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -159,6 +160,91 @@ inline std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t he
   std::vector<std::uint8_t> out(size);
   EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, src.data(), 0, nullptr));
   out.resize(size);
+  return out;
+}
+
+// A PNG written through libpng's classic writer, sample by sample, for what
+// the simplified writer cannot make: every colour type and bit depth,
+// Adam7 interlacing, and gAMA, sRGB and tRNS chunks as asked.
+struct PngSpec {
+  std::uint32_t width = 1, height = 1;
+  int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  int bitDepth = 8;
+  bool interlaced = false;
+  double gamma = 0;  // written as a gAMA chunk when above 0
+  bool srgb = false;
+  std::vector<png_color> palette;
+  std::vector<png_byte> paletteAlpha;  // tRNS of a palette file
+  bool transparentColour = false;      // tRNS of a grey or RGB file
+  png_color_16 transparent{};
+  std::vector<std::uint16_t> samples;  // the stored samples, channel by channel, rows top first
+};
+
+inline int PngChannels(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette index
+  }
+}
+
+namespace detail {
+inline void AppendPngBytes(png_structp png, png_bytep data, std::size_t n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+inline void FlushPng(png_structp) {}
+
+// libpng reports a writer error by longjmp to here; nothing in this frame
+// has a destructor to skip.
+inline bool WritePngGuarded(png_structp png, png_infop info, const PngSpec& s, png_bytepp rows,
+                            std::vector<std::uint8_t>* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, AppendPngBytes, FlushPng);
+  png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colourType,
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+  if (!s.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, s.paletteAlpha.data(), int(s.paletteAlpha.size()), nullptr);
+  } else if (s.transparentColour) {
+    png_set_tRNS(png, info, nullptr, 0, &s.transparent);
+  }
+  if (s.gamma > 0) png_set_gAMA(png, info, s.gamma);
+  if (s.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+}  // namespace detail
+
+inline std::vector<std::uint8_t> WritePng(const PngSpec& s) {
+  const std::size_t perRow = std::size_t(s.width) * PngChannels(s.colourType);
+  EXPECT_EQ(s.samples.size(), perRow * s.height);
+  const std::size_t rowBytes = (perRow * s.bitDepth + 7) / 8;
+  std::vector<std::uint8_t> packed(rowBytes * s.height, 0);
+  for (std::uint32_t y = 0; y < s.height; ++y) {
+    std::uint8_t* row = &packed[y * rowBytes];
+    for (std::size_t i = 0; i < perRow; ++i) {
+      const unsigned v = s.samples[y * perRow + i];
+      if (s.bitDepth == 16) {
+        row[i * 2] = std::uint8_t(v >> 8), row[i * 2 + 1] = std::uint8_t(v);
+      } else {
+        // Narrow samples fill each byte from its high bits down.
+        const std::size_t bit = i * s.bitDepth;
+        row[bit / 8] |= std::uint8_t(v << (8 - s.bitDepth - bit % 8));
+      }
+    }
+  }
+  std::vector<png_bytep> rows(s.height);
+  for (std::uint32_t y = 0; y < s.height; ++y) rows[y] = &packed[y * rowBytes];
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  EXPECT_TRUE(png && info && detail::WritePngGuarded(png, info, s, rows.data(), &out));
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 
 #include "Image.h"
@@ -12,12 +13,6 @@ bool IsPng(const std::uint8_t* data, std::size_t size) {
 }
 
 namespace {
-SourceFormat FormatOf(png_uint_32 flags) {
-  if (flags & PNG_FORMAT_FLAG_COLORMAP) return SourceFormat::P8;
-  bool alpha = flags & PNG_FORMAT_FLAG_ALPHA;
-  if (!(flags & PNG_FORMAT_FLAG_COLOR)) return alpha ? SourceFormat::A8L8 : SourceFormat::L8;
-  return alpha ? SourceFormat::A8R8G8B8 : SourceFormat::R8G8B8;
-}
 
 // libpng sizes its buffer for a chunk by the chunk's length field before
 // reading it, so a few bytes claiming a 2 GB text chunk cost 2 GB. A chunk
@@ -35,45 +30,128 @@ bool ChunksFit(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool Begin(const std::uint8_t* data, std::size_t size, png_image& img) {
-  if (!IsPng(data, size) || !ChunksFit(data, size)) return false;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&img, data, size)) return false;
-  if (!SizeAcceptable(img.width, img.height)) {
-    png_image_free(&img);
-    return false;
-  }
-  return true;
+struct Source {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void ReadBytes(png_structp png, png_bytep out, std::size_t n) {
+  auto* src = static_cast<Source*>(png_get_io_ptr(png));
+  if (n > src->size - src->pos) png_error(png, "truncated");
+  std::memcpy(out, src->data + src->pos, n);
+  src->pos += n;
 }
+
+// A damaged file is an ordinary outcome for the caller, not something to
+// print; libpng's own handlers would write to stderr.
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Ignore(png_structp, png_const_charp) {}
+
+// The read goes through libpng's classic interface rather than the
+// simplified one, because the simplified one converts every sample to sRGB
+// by the file's gAMA (or its guess at one for 16-bit files); a texture keeps
+// the samples the file stores.
+//
+// libpng reports errors by longjmp. This object lives in the frame of the
+// public entry point, outside every setjmp, so its destructor is never
+// skipped; the functions that call setjmp keep only trivially destructible
+// locals.
+class PngRead {
+ public:
+  PngRead(const std::uint8_t* data, std::size_t size) : src_{data, size, 0} {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
+    if (png) info = png_create_info_struct(png);
+  }
+  ~PngRead() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+  PngRead(const PngRead&) = delete;
+  PngRead& operator=(const PngRead&) = delete;
+
+  // Reads everything up to the pixels: true with width and the rest set.
+  bool ReadHeader() {
+    if (!png || !info) return false;
+    if (setjmp(png_jmpbuf(png))) return false;
+    ReadHeaderUnguarded();
+    return true;
+  }
+  // Fills width * height RGBA pixels, rows top first.
+  bool ReadPixels(std::uint8_t* rgba) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    ReadPixelsUnguarded(rgba);
+    return true;
+  }
+
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colourType = 0;
+  bool transparency = false;  // a tRNS chunk: some palette entries or one colour are see-through
+
+ private:
+  void ReadHeaderUnguarded() {
+    png_set_read_fn(png, &src_, ReadBytes);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  }
+
+  // Stored samples widened or narrowed to 8-bit RGBA and nothing else: no
+  // gamma, background or colour-space step is asked for. 16-bit samples keep
+  // their high byte, as other common PNG readers give them.
+  void ReadPixelsUnguarded(std::uint8_t* rgba) {
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::size_t stride = std::size_t(width) * 4;
+    if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row layout");
+    // Each pass of an interlaced file fills in its own pixels of every row.
+    for (int pass = 0; pass < passes; ++pass) {
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rgba + y * stride, nullptr);
+    }
+  }
+
+  Source src_;
+};
+
+bool Begin(const std::uint8_t* data, std::size_t size, PngRead& read) {
+  if (!IsPng(data, size) || !ChunksFit(data, size)) return false;
+  return read.ReadHeader() && SizeAcceptable(read.width, read.height);
+}
+
 }  // namespace
 
 bool ReadPngInfo(const std::uint8_t* data, std::size_t size, Info& info) {
-  png_image img;
-  if (!Begin(data, size, img)) return false;
+  PngRead read(data, size);
+  if (!Begin(data, size, read)) return false;
   info = Info{};
   info.file = FileFormat::Png;
-  info.width = img.width;
-  info.height = img.height;
-  // The colour-map flag is only set when asked for; a palette file says so
-  // through its colour type in the header instead.
-  png_uint_32 flags = img.format;
-  if (size > 25 && data[25] == 3) flags |= PNG_FORMAT_FLAG_COLORMAP;
-  info.format = FormatOf(flags);
-  png_image_free(&img);
+  info.width = read.width;
+  info.height = read.height;
+  const bool alpha = (read.colourType & PNG_COLOR_MASK_ALPHA) || read.transparency;
+  if (read.colourType == PNG_COLOR_TYPE_PALETTE) {
+    info.format = SourceFormat::P8;
+  } else if (!(read.colourType & PNG_COLOR_MASK_COLOR)) {
+    info.format = alpha ? SourceFormat::A8L8 : SourceFormat::L8;
+  } else {
+    info.format = alpha ? SourceFormat::A8R8G8B8 : SourceFormat::R8G8B8;
+  }
   return true;
 }
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, Image& out) {
-  png_image img;
-  if (!Begin(data, size, img)) return false;
-  img.format = PNG_FORMAT_RGBA;
-  out.width = img.width;
-  out.height = img.height;
-  out.rgba.assign(PNG_IMAGE_SIZE(img), 0);
-  bool ok = png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr) != 0;
-  png_image_free(&img);
-  return ok;
+  PngRead read(data, size);
+  if (!Begin(data, size, read)) return false;
+  out.width = read.width;
+  out.height = read.height;
+  out.rgba.assign(std::size_t(read.width) * read.height * 4, 0);
+  return read.ReadPixels(out.rgba.data());
 }
 
 }  // namespace plat::image

@@ -463,6 +463,48 @@ TEST(LayerD3dx, PaddingAndScaling) {
   tex->Release();
 }
 
+// The file loader's texels are the samples a PNG stores: no gamma step for
+// a gAMA chunk, none for a 16-bit file without one, whose samples keep
+// their high byte.
+TEST(LayerD3dx, PngTexelsAreTheStoredSamples) {
+  TestDevice t(true, 8, 8);
+  IDirect3DDevice9* d = t.device;
+  constexpr std::uint32_t kSide = 4;
+  const std::vector<std::uint8_t> pattern = Pattern(kSide, kSide, true);
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "16-bit RGB, no gAMA" : "8-bit RGBA, gAMA 1.0");
+    PngSpec spec;
+    spec.width = spec.height = kSide;
+    spec.colourType = wide ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    spec.bitDepth = wide ? 16 : 8;
+    spec.gamma = wide ? 0 : 1.0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (!wide) {
+        spec.samples.push_back(pattern[i]);
+      } else if (i % 4 != 3) {
+        // A low byte unlike the high one, so rounding to the nearest 8-bit level would differ.
+        spec.samples.push_back(std::uint16_t(pattern[i] << 8 | (0xFF - pattern[i])));
+      }
+    }
+    const std::vector<std::uint8_t> png = WritePng(spec);
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileInMemoryEx(d, png.data(), UINT(png.size()), 0, 0, 1, 0, D3DFMT_UNKNOWN,
+                                            D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, &tex),
+        S_OK);
+    std::vector<D3DCOLOR> texels;
+    UINT w = 0, h = 0;
+    ASSERT_EQ(plat::d3d9::ReadTexture(tex, texels, w, h), S_OK);
+    ASSERT_EQ(w, kSide);
+    ASSERT_EQ(h, kSide);
+    for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+      const D3DCOLOR want = Argb(&pattern[i * 4]) | (wide ? 0xFF000000u : 0u);
+      ASSERT_EQ(texels[i], want) << i % kSide << "," << i / kSide;
+    }
+    tex->Release();
+  }
+}
+
 // A dynamic texture's texels live only in the GL texture between locks (a
 // game keeps thousands of text textures); a lock that does not discard
 // still starts from what the texture holds.

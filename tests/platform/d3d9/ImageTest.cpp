@@ -88,6 +88,164 @@ INSTANTIATE_TEST_SUITE_P(
                  false, D3DFMT_X8B8G8R8, D3DXIFF_DDS}),
     [](const auto& info) { return info.param.name; });
 
+// PNG files reach the texture and the icon with the samples they store,
+// whatever their gAMA or sRGB chunk says about the light those samples
+// stand for: a texture loader does no colour management. Palettes and tRNS
+// expand to RGBA, grey widens to RGB, samples under 8 bits scale up, and
+// 16-bit samples keep their high byte (as gdk-pixbuf, through
+// png_set_strip_16, and Pillow, unpacking "RGB;16B", give them).
+struct StoredCase {
+  const char* name;
+  PngSpec spec;  // without samples: the test fills them in
+  SourceFormat format;
+};
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+
+// Samples over the whole range of the depth; where the file has a tRNS
+// colour, pixel 0 is that colour and pixel 1 misses it by the lowest bit of
+// its last channel (which a comparison after narrowing 16 bits would miss).
+std::vector<std::uint16_t> FillSamples(const PngSpec& s, std::uint32_t seed) {
+  const std::size_t channels = PngChannels(s.colourType);
+  const std::uint32_t count =
+      s.colourType == PNG_COLOR_TYPE_PALETTE ? std::uint32_t(s.palette.size()) : (1u << s.bitDepth);
+  std::vector<std::uint16_t> v(std::size_t(s.width) * s.height * channels);
+  for (auto& x : v) {
+    seed = seed * 1103515245u + 12345u;
+    x = std::uint16_t((seed >> 8) % count);
+  }
+  if (s.transparentColour) {
+    const std::uint16_t key[3] = {s.transparent.red, s.transparent.green, s.transparent.blue};
+    for (std::size_t c = 0; c < channels; ++c) v[c] = v[channels + c] = channels == 1 ? s.transparent.gray : key[c];
+    v[2 * channels - 1] ^= 1;
+  }
+  return v;
+}
+
+// What the file stores, as RGBA bytes, worked out without libpng.
+std::vector<std::uint8_t> StoredRgba(const PngSpec& s) {
+  const std::size_t channels = PngChannels(s.colourType);
+  const unsigned top = (1u << s.bitDepth) - 1;
+  auto to8 = [&](unsigned v) { return std::uint8_t(s.bitDepth == 16 ? v >> 8 : v * 255 / top); };
+  std::vector<std::uint8_t> rgba;
+  for (std::size_t i = 0; i < s.samples.size(); i += channels) {
+    const std::uint16_t* p = &s.samples[i];
+    if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
+      const png_color& e = s.palette[p[0]];
+      rgba.insert(rgba.end(),
+                  {e.red, e.green, e.blue, p[0] < s.paletteAlpha.size() ? s.paletteAlpha[p[0]] : png_byte(255)});
+      continue;
+    }
+    const bool colour = s.colourType & PNG_COLOR_MASK_COLOR;
+    const std::size_t colours = colour ? 3 : 1;
+    for (int c = 0; c < 3; ++c) rgba.push_back(to8(p[colour ? c : 0]));
+    if (s.colourType & PNG_COLOR_MASK_ALPHA) {
+      rgba.push_back(to8(p[colours]));
+    } else if (s.transparentColour) {
+      const bool keyed = colour
+                             ? (p[0] == s.transparent.red && p[1] == s.transparent.green && p[2] == s.transparent.blue)
+                             : p[0] == s.transparent.gray;
+      rgba.push_back(keyed ? 0 : 255);
+    } else {
+      rgba.push_back(255);
+    }
+  }
+  return rgba;
+}
+
+PngSpec Spec(int colourType, int bitDepth, double gamma = 0, bool interlaced = false) {
+  PngSpec s;
+  s.width = 11;  // odd, and past the 8-pixel step so every Adam7 pass has pixels
+  s.height = 9;
+  s.colourType = colourType;
+  s.bitDepth = bitDepth;
+  s.gamma = gamma;
+  s.interlaced = interlaced;
+  return s;
+}
+PngSpec WithSrgb(PngSpec s) {
+  s.srgb = true;
+  return s;
+}
+PngSpec WithPalette(PngSpec s, std::size_t entries, std::size_t alphas) {
+  for (std::size_t i = 0; i < entries; ++i) {
+    s.palette.push_back({png_byte(i * 53 + 7), png_byte(255 - i * 29), png_byte(i * 97 ^ 0x3C)});
+  }
+  for (std::size_t i = 0; i < alphas; ++i) s.paletteAlpha.push_back(png_byte(i * 61 % 256));
+  return s;
+}
+PngSpec WithKey(PngSpec s, std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t grey) {
+  s.transparentColour = true;
+  s.transparent.red = r, s.transparent.green = g, s.transparent.blue = b, s.transparent.gray = grey;
+  return s;
+}
+
+// One icon entry of the whole PNG file.
+std::vector<std::uint8_t> IconOf(const std::vector<std::uint8_t>& png, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, std::uint8_t(width), std::uint8_t(height), 0, 0, 1, 0, 32, 0};
+  Put32(ico, std::uint32_t(png.size()));
+  Put32(ico, 22);
+  ico.insert(ico.end(), png.begin(), png.end());
+  return ico;
+}
+
+class PngStoredSamples : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(PngStoredSamples, DecodeToExactlyTheSamplesWritten) {
+  PngSpec spec = GetParam().spec;
+  spec.samples = FillSamples(spec, 0x2545F491u + std::uint32_t(spec.colourType * 131 + spec.bitDepth));
+  const std::vector<std::uint8_t> want = StoredRgba(spec);
+  const std::vector<std::uint8_t> file = WritePng(spec);
+  ASSERT_FALSE(file.empty());
+
+  plat::image::Info info;
+  ASSERT_TRUE(plat::image::ReadInfo(file.data(), file.size(), info));
+  EXPECT_EQ(info.width, spec.width);
+  EXPECT_EQ(info.height, spec.height);
+  EXPECT_EQ(info.format, GetParam().format);
+
+  const std::vector<std::uint8_t> ico = IconOf(file, spec.width, spec.height);
+  for (bool icon : {false, true}) {
+    SCOPED_TRACE(icon ? "icon entry" : "texture file");
+    plat::image::Image img;
+    ASSERT_TRUE(icon ? plat::image::DecodeIco(ico.data(), ico.size(), img)
+                     : plat::image::Decode(file.data(), file.size(), img));
+    ASSERT_EQ(img.width, spec.width);
+    ASSERT_EQ(img.height, spec.height);
+    ASSERT_EQ(img.rgba.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const std::size_t pixel = i / 4;
+      ASSERT_EQ(int(img.rgba[i]), int(want[i]))
+          << "pixel " << pixel % spec.width << "," << pixel / spec.width << " channel " << i % 4;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngStoredSamples,
+    ::testing::Values(
+        StoredCase{"Rgb8Gamma1", Spec(PNG_COLOR_TYPE_RGB, 8, 1.0), SourceFormat::R8G8B8},
+        StoredCase{"Rgba8Gamma055", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 0.55), SourceFormat::A8R8G8B8},
+        StoredCase{"Rgb8Srgb", WithSrgb(Spec(PNG_COLOR_TYPE_RGB, 8)), SourceFormat::R8G8B8},
+        StoredCase{"Rgb16NoGamma", Spec(PNG_COLOR_TYPE_RGB, 16), SourceFormat::R8G8B8},
+        StoredCase{"Rgba16NoGamma", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 16), SourceFormat::A8R8G8B8},
+        StoredCase{"Rgba16Gamma1", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 16, 1.0), SourceFormat::A8R8G8B8},
+        StoredCase{"Grey16Gamma1", Spec(PNG_COLOR_TYPE_GRAY, 16, 1.0), SourceFormat::L8},
+        StoredCase{"GreyAlpha8Gamma1", Spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 1.0), SourceFormat::A8L8},
+        StoredCase{"GreyAlpha16", Spec(PNG_COLOR_TYPE_GRAY_ALPHA, 16), SourceFormat::A8L8},
+        StoredCase{"Grey2", Spec(PNG_COLOR_TYPE_GRAY, 2), SourceFormat::L8},
+        StoredCase{"Grey4KeyGamma055", WithKey(Spec(PNG_COLOR_TYPE_GRAY, 4, 0.55), 0, 0, 0, 9), SourceFormat::A8L8},
+        StoredCase{"Palette8Alpha", WithPalette(Spec(PNG_COLOR_TYPE_PALETTE, 8), 40, 9), SourceFormat::P8},
+        StoredCase{"Palette2AlphaGamma1", WithPalette(Spec(PNG_COLOR_TYPE_PALETTE, 2, 1.0), 4, 3), SourceFormat::P8},
+        StoredCase{"Rgb8Key", WithKey(Spec(PNG_COLOR_TYPE_RGB, 8), 12, 200, 99, 0), SourceFormat::A8R8G8B8},
+        StoredCase{"Rgb16KeyGamma1", WithKey(Spec(PNG_COLOR_TYPE_RGB, 16, 1.0), 0xD0A1, 0xB6FF, 0x9880, 0),
+                   SourceFormat::A8R8G8B8},
+        StoredCase{"Rgba8InterlacedGamma1", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 1.0, true), SourceFormat::A8R8G8B8},
+        StoredCase{"Rgb16Interlaced", Spec(PNG_COLOR_TYPE_RGB, 16, 0, true), SourceFormat::R8G8B8},
+        StoredCase{"Palette4AlphaInterlaced", WithPalette(Spec(PNG_COLOR_TYPE_PALETTE, 4, 0, true), 16, 16),
+                   SourceFormat::P8},
+        StoredCase{"GreyAlpha8Interlaced", Spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0.55, true), SourceFormat::A8L8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Formats that lose or share channels: the decoded value of one pixel.
 TEST(ImageDecode, NarrowFormatsExpandToRgba) {
   struct Case {

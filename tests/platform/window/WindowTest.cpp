@@ -480,8 +480,14 @@ TEST(Cursor, SystemCursorsAreMadeOnce) {
   EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(1), IMAGE_CURSOR, 0, 0, LR_SHARED), nullptr);
 }
 
+// A PNG entry whose gAMA chunk says linear light: the icon still shows the
+// samples it stores.
 std::vector<std::uint8_t> SmallIcon() {
-  std::vector<std::uint8_t> png = gfxtest::EncodePng(4, 4, gfxtest::Pattern(4, 4, true));
+  gfxtest::PngSpec spec;
+  spec.width = spec.height = 4;
+  spec.gamma = 1.0;
+  for (std::uint8_t v : gfxtest::Pattern(4, 4, true)) spec.samples.push_back(v);
+  std::vector<std::uint8_t> png = gfxtest::WritePng(spec);
   std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 4, 4, 0, 0, 1, 0, 32, 0};
   gfxtest::Put32(ico, std::uint32_t(png.size()));
   gfxtest::Put32(ico, 22);
