@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "DemoPlayer.h"
+#include "FrameInput.h"
+#include "SoundCommands.h"
 #include "Text.h"
 
 namespace e2e {
@@ -110,7 +112,7 @@ class DemoStory : public ::testing::Test {
     } else {
       player->Click(kNowhereX, kNowhereY);
     }
-    EXPECT_TRUE(player->RunUntil([&] { return player->Title().pulse.textComplete; }, 1000))
+    EXPECT_TRUE(player->RunUntil([&] { return player->Title().pulse.textComplete; }, kCompletedWithinMs))
         << "the text of block " << player->Block() << " is not complete";
   }
   // Completes the text, then leaves the block (after its exit animation);
@@ -261,7 +263,9 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
     EXPECT_LT(bestDistance, 80 * 6);
     EXPECT_LE(ColourDistance(wiping.At(700, 596), Art("bg02.png").At(700, 596)), 8);
   }
-  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 3000)) << "the wipe block does not leave by itself";
+  // The curtain runs 700 ms (main.txt), 300 of them gone: no input comes,
+  // and a second of the player's clock is ample.
+  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 1000)) << "the wipe block does not leave by itself";
   EXPECT_EQ(t.channelSound[0], L"bgm02.xwma");
   const Screen ending = Settled();
   EXPECT_GT(BackgroundShare(ending, "bg03.png", {kWindow, kMenuRow, {100, 120, 760, 600}}), 0.99f);
@@ -310,7 +314,8 @@ TEST_F(DemoStory, KeysAndWheelPlayRouteB) {
   ASSERT_TRUE(KeyOn(At(L"arrival")));
   ASSERT_FALSE(t.pulse.textComplete);
   player->Wheel(-1);
-  EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, 1000)) << "the wheel completes the text";
+  EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, kCompletedWithinMs))
+      << "the wheel completes the text";
   player->Wheel(-1);
   ASSERT_TRUE(player->RunUntilBlock(At(L"dusk")));
   ASSERT_TRUE(KeyOn(At(L"choice")));
@@ -349,7 +354,13 @@ TEST_F(DemoStory, MenuButtonsAutoBackSkipAndQuit) {
   EXPECT_TRUE(t.modes.autoMode);
   const Screen indicated = player->Capture();
   EXPECT_GT(DifferingPixels(plain, indicated, 732, 550, 764, 582), 100) << "the mode indicator shows";
-  EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), 6000)) << "auto mode did not advance";
+  // Auto mode moves on the auto wait (and 100 ms) after the voice has
+  // stopped with the text complete. The voice ends in real time; the wait
+  // after it runs on the player's clock, and bounds the advance (with a
+  // few frames to spare).
+  ASSERT_TRUE(player->RunUntilRealTime([&] { return !VoiceStillPlays(t.channelSound[2], IsSoundStopped, IsAudioUp); }))
+      << "the title's voice did not end";
+  EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), t.autoWait + 100 + 100)) << "auto mode did not advance";
   player->Click(kNowhereX, kNowhereY);
   player->Run(100);
   EXPECT_FALSE(t.modes.autoMode) << "a click on no button ends auto mode";
