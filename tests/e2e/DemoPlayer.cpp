@@ -282,6 +282,22 @@ void DemoPlayer::Key(SDL_Scancode scancode, SDL_Keycode sym) {
   Step();
 }
 
+void DemoPlayer::AltKey(SDL_Scancode scancode, SDL_Keycode sym) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SdlWindowId();
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_LALT;
+  e.key.keysym.sym = SDLK_LALT;
+  Push(e);
+  Step();
+  Key(scancode, sym);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  Push(e);
+  Step();
+}
+
 void DemoPlayer::Wheel(int notches) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;

@@ -101,6 +101,8 @@ class DemoPlayer {
   // scene's polling sees the press.
   void Click(int x, int y);
   void Key(SDL_Scancode scancode, SDL_Keycode sym);
+  // The key pressed and released with the left Alt held around it.
+  void AltKey(SDL_Scancode scancode, SDL_Keycode sym);
   void Wheel(int notches);
   void Focus();
 

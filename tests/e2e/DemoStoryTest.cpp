@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "DemoPlayer.h"
 #include "FrameInput.h"
+#include "Pac.h"
 #include "SoundCommands.h"
 #include "Text.h"
+#include "TextureEviction.h"
 
 namespace e2e {
 namespace {
@@ -166,6 +169,36 @@ TEST_F(DemoStory, FirstBlockShowsTheDayTheWindowAndTheText) {
   EXPECT_EQ(DarkPixels(s, Rect{200, 432, 760, 462}), 0);
   EXPECT_GT(DarkPixels(s, text), DarkPixels(early, text)) << "the whole text shows once it is complete";
   EXPECT_EQ(player->Title().messageText.find(L"Aoi"), std::wstring::npos) << "the speaker is split off the text";
+}
+
+// Alt+Backspace loads the block's pictures and renders its glyphs again.
+// The same picture before and after would show nothing had the keys done
+// nothing, so the day background and the glyph "W" are poisoned first:
+// the night picture and an "M" under their names. Only the reload, which
+// evicts them and makes them again from the archive and the font, brings
+// the first picture back.
+TEST_F(DemoStory, AltBackspaceMakesTheBlocksTexturesAgain) {
+  ASSERT_EQ(player->Block(), start);
+  const Screen settled = Settled();
+  CGame& game = GetGame();
+  const BYTE* night = nullptr;
+  UINT32 size = 0;
+  ASSERT_TRUE(ResPac.Get(ResourceRoot + L"\\bg03.png", &night, &size));
+  ASSERT_TRUE(EvictTexture(game, L"bg01.png"));
+  ASSERT_TRUE(game.device.LoadTextureFromMemory(L"bg01.png", night, size, 0));
+  ASSERT_TRUE(EvictTexture(game, L"W"));
+  ASSERT_TRUE(game.CreateTextTexture(L"W", L"M", -static_cast<LONG>(FontHeight), 0xFFFFFFFFu, 0xFFFFFFFFu, 0));
+  player->Run(30);
+  const Screen poisoned = player->Capture();
+  EXPECT_GT(BackgroundShare(poisoned, "bg03.png", {kWindow, kMenuRow}), 0.99f) << "the poisoned background shows";
+  const Rect text{60, 466, 740, 576};
+  EXPECT_GT(DifferingPixels(settled, poisoned, text.x0, text.y0, text.x1, text.y1), 20) << "the poisoned W shows";
+
+  player->AltKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+  player->Run(30);
+  const Screen reloaded = player->Capture();
+  EXPECT_EQ(DifferingPixels(settled, reloaded, 0, 0, kWidth, kHeight, 8), 0) << "the reload did not restore the block";
+  EXPECT_EQ(player->Block(), start);
 }
 
 // The whole story by mouse along route A, and back to the start.
