@@ -72,7 +72,8 @@ TEST_F(DemoDesktop, QuickTapsCompleteTheTextAndAdvanceTheStoryOnce) {
   ASSERT_GE(arrival, 0);
   if (!t.pulse.textComplete) {
     Tap(kNowhereX, kNowhereY);
-    EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, 1000)) << "the tap did not complete the text";
+    EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, kCompletedWithinMs))
+        << "the tap did not complete the text";
   }
   Tap(kNowhereX, kNowhereY);
   EXPECT_TRUE(player->RunUntilBlock(arrival)) << "the tap did not advance the story";
@@ -98,7 +99,8 @@ TEST_F(DemoDesktop, APointerWarpedByAnotherProgramShowsTheHoverSkin) {
   POINT onA{300, 198};
   ASSERT_TRUE(ClientToScreen(GetGame().hwnd, &onA));
   ASSERT_TRUE(outsidex11::WarpPointer(onA.x, onA.y));
-  EXPECT_TRUE(player->RunUntil([&] { return t.buttons.buttonHovered; }, 2000)) << "the warped pointer hovers nothing";
+  // The pointer is the X server's: it reaches the player in real time.
+  EXPECT_TRUE(player->RunUntilRealTime([&] { return t.buttons.buttonHovered; })) << "the warped pointer hovers nothing";
   player->Run(30);
   const Screen hovered = player->Capture();
   EXPECT_GT(DifferingPixels(plain, hovered, kChoiceA.x0, kChoiceA.y0, kChoiceA.x1, kChoiceA.y1, 16), 500);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,19 +181,23 @@ void DemoPlayer::Run(DWORD ms) {
   } while (!quit_ && clock_ - start < ms);
 }
 
-// Gives up only when both the player's clock has passed the budget and the
-// real clock the safety net: what runs on the player's clock takes the
-// same frames however loaded the machine is, while sounds end in real time,
-// slowed with everything else on a busy machine.
 testing::AssertionResult DemoPlayer::RunUntil(const std::function<bool()>& done, DWORD clockMs) {
-  waits::Deadline net;
   const DWORD clockStart = clock_;
   while (!done()) {
     if (quit_) return testing::AssertionFailure() << "the game quit first";
-    if (clock_ - clockStart >= clockMs && net.Reached()) {
-      return testing::AssertionFailure() << "not within " << clockMs << " ms of the player's clock, nor "
-                                         << waits::Deadline::Why();
+    if (clock_ - clockStart >= clockMs) {
+      return testing::AssertionFailure() << "not within " << clockMs << " ms of the player's clock";
     }
+    Step();
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult DemoPlayer::RunUntilRealTime(const std::function<bool()>& done) {
+  waits::Deadline net;
+  while (!done()) {
+    if (quit_) return testing::AssertionFailure() << "the game quit first";
+    if (net.Reached()) return testing::AssertionFailure() << waits::Deadline::Why();
     Step();
   }
   return testing::AssertionSuccess();
@@ -273,6 +276,22 @@ void DemoPlayer::Key(SDL_Scancode scancode, SDL_Keycode sym) {
   Push(e);
   Step();
   // Held for one frame only: keys that repeat while held would fire again.
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  Push(e);
+  Step();
+}
+
+void DemoPlayer::AltKey(SDL_Scancode scancode, SDL_Keycode sym) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SdlWindowId();
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_LALT;
+  e.key.keysym.sym = SDLK_LALT;
+  Push(e);
+  Step();
+  Key(scancode, sym);
   e.type = SDL_KEYUP;
   e.key.state = SDL_RELEASED;
   Push(e);

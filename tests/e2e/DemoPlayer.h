@@ -2,7 +2,7 @@
 // start-up steps of the player's main, in their order, in the built demo
 // folder, then a loop of its own that drains the window messages, runs one
 // frame of the game object and lets the test push mouse and key events
-// through the window layer, on the real clock.
+// through the window layer, on a clock of its own (the player's clock).
 //
 // The game is started once per process and stays up between tests; every
 // test that moves through the story leaves it at the start block.
@@ -53,6 +53,13 @@ float Luma(std::uint32_t argb);
 // `tolerance` between two screens.
 int DifferingPixels(const Screen& a, const Screen& b, int x0, int y0, int x1, int y1, int tolerance = 24);
 
+// The player's clock a click, key or wheel notch needs to complete a text
+// still appearing: the frame that sees it shows the text whole, the next
+// finds it complete. A few frames, far below the seconds a demo text takes
+// to appear by itself (its characters times the text delay), so a wait
+// this long fails when the input did not complete the text.
+constexpr DWORD kCompletedWithinMs = 100;
+
 class DemoPlayer {
  public:
   // The player started in the built demo folder, once; null (with a test
@@ -75,10 +82,13 @@ class DemoPlayer {
   void Step();
   // Frames for `ms` milliseconds of the player's clock.
   void Run(DWORD ms);
-  // Frames until `done` holds: at least `clockMs` of the player's clock,
-  // and then up to the real time of the safety net (Waits.h) for what
-  // happens in real time, as sounds do. Whether it held.
+  // Frames until `done` holds, at most `clockMs` of the player's clock.
+  // Whether it held. What runs on that clock takes the same frames however
+  // loaded the machine is, so the budget bounds it and no real time does.
   testing::AssertionResult RunUntil(const std::function<bool()>& done, DWORD clockMs);
+  // Frames until `done` holds, for what happens in real time instead: a
+  // sound's end, another process. Bounded only by the safety net (Waits.h).
+  testing::AssertionResult RunUntilRealTime(const std::function<bool()>& done);
   // Frames until the current block is `block`.
   testing::AssertionResult RunUntilBlock(int block, DWORD clockMs = 5000);
   // The next presented picture.
@@ -91,6 +101,8 @@ class DemoPlayer {
   // scene's polling sees the press.
   void Click(int x, int y);
   void Key(SDL_Scancode scancode, SDL_Keycode sym);
+  // The key pressed and released with the left Alt held around it.
+  void AltKey(SDL_Scancode scancode, SDL_Keycode sym);
   void Wheel(int notches);
   void Focus();
 

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "DemoPlayer.h"
+#include "FrameInput.h"
+#include "Pac.h"
+#include "SoundCommands.h"
 #include "Text.h"
+#include "TextureEviction.h"
 
 namespace e2e {
 namespace {
@@ -110,7 +115,7 @@ class DemoStory : public ::testing::Test {
     } else {
       player->Click(kNowhereX, kNowhereY);
     }
-    EXPECT_TRUE(player->RunUntil([&] { return player->Title().pulse.textComplete; }, 1000))
+    EXPECT_TRUE(player->RunUntil([&] { return player->Title().pulse.textComplete; }, kCompletedWithinMs))
         << "the text of block " << player->Block() << " is not complete";
   }
   // Completes the text, then leaves the block (after its exit animation);
@@ -164,6 +169,36 @@ TEST_F(DemoStory, FirstBlockShowsTheDayTheWindowAndTheText) {
   EXPECT_EQ(DarkPixels(s, Rect{200, 432, 760, 462}), 0);
   EXPECT_GT(DarkPixels(s, text), DarkPixels(early, text)) << "the whole text shows once it is complete";
   EXPECT_EQ(player->Title().messageText.find(L"Aoi"), std::wstring::npos) << "the speaker is split off the text";
+}
+
+// Alt+Backspace loads the block's pictures and renders its glyphs again.
+// The same picture before and after would show nothing had the keys done
+// nothing, so the day background and the glyph "W" are poisoned first:
+// the night picture and an "M" under their names. Only the reload, which
+// evicts them and makes them again from the archive and the font, brings
+// the first picture back.
+TEST_F(DemoStory, AltBackspaceMakesTheBlocksTexturesAgain) {
+  ASSERT_EQ(player->Block(), start);
+  const Screen settled = Settled();
+  CGame& game = GetGame();
+  const BYTE* night = nullptr;
+  UINT32 size = 0;
+  ASSERT_TRUE(ResPac.Get(ResourceRoot + L"\\bg03.png", &night, &size));
+  ASSERT_TRUE(EvictTexture(game, L"bg01.png"));
+  ASSERT_TRUE(game.device.LoadTextureFromMemory(L"bg01.png", night, size, 0));
+  ASSERT_TRUE(EvictTexture(game, L"W"));
+  ASSERT_TRUE(game.CreateTextTexture(L"W", L"M", -static_cast<LONG>(FontHeight), 0xFFFFFFFFu, 0xFFFFFFFFu, 0));
+  player->Run(30);
+  const Screen poisoned = player->Capture();
+  EXPECT_GT(BackgroundShare(poisoned, "bg03.png", {kWindow, kMenuRow}), 0.99f) << "the poisoned background shows";
+  const Rect text{60, 466, 740, 576};
+  EXPECT_GT(DifferingPixels(settled, poisoned, text.x0, text.y0, text.x1, text.y1), 20) << "the poisoned W shows";
+
+  player->AltKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+  player->Run(30);
+  const Screen reloaded = player->Capture();
+  EXPECT_EQ(DifferingPixels(settled, reloaded, 0, 0, kWidth, kHeight, 8), 0) << "the reload did not restore the block";
+  EXPECT_EQ(player->Block(), start);
 }
 
 // The whole story by mouse along route A, and back to the start.
@@ -261,7 +296,9 @@ TEST_F(DemoStory, MouseClicksThroughRouteAAndBackToTheStart) {
     EXPECT_LT(bestDistance, 80 * 6);
     EXPECT_LE(ColourDistance(wiping.At(700, 596), Art("bg02.png").At(700, 596)), 8);
   }
-  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 3000)) << "the wipe block does not leave by itself";
+  // The curtain runs 700 ms (main.txt), 300 of them gone: no input comes,
+  // and a second of the player's clock is ample.
+  ASSERT_TRUE(player->RunUntilBlock(At(L"ending"), 1000)) << "the wipe block does not leave by itself";
   EXPECT_EQ(t.channelSound[0], L"bgm02.xwma");
   const Screen ending = Settled();
   EXPECT_GT(BackgroundShare(ending, "bg03.png", {kWindow, kMenuRow, {100, 120, 760, 600}}), 0.99f);
@@ -310,7 +347,8 @@ TEST_F(DemoStory, KeysAndWheelPlayRouteB) {
   ASSERT_TRUE(KeyOn(At(L"arrival")));
   ASSERT_FALSE(t.pulse.textComplete);
   player->Wheel(-1);
-  EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, 1000)) << "the wheel completes the text";
+  EXPECT_TRUE(player->RunUntil([&] { return t.pulse.textComplete; }, kCompletedWithinMs))
+      << "the wheel completes the text";
   player->Wheel(-1);
   ASSERT_TRUE(player->RunUntilBlock(At(L"dusk")));
   ASSERT_TRUE(KeyOn(At(L"choice")));
@@ -349,7 +387,13 @@ TEST_F(DemoStory, MenuButtonsAutoBackSkipAndQuit) {
   EXPECT_TRUE(t.modes.autoMode);
   const Screen indicated = player->Capture();
   EXPECT_GT(DifferingPixels(plain, indicated, 732, 550, 764, 582), 100) << "the mode indicator shows";
-  EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), 6000)) << "auto mode did not advance";
+  // Auto mode moves on the auto wait (and 100 ms) after the voice has
+  // stopped with the text complete. The voice ends in real time; the wait
+  // after it runs on the player's clock, and bounds the advance (with a
+  // few frames to spare).
+  ASSERT_TRUE(player->RunUntilRealTime([&] { return !VoiceStillPlays(t.channelSound[2], IsSoundStopped, IsAudioUp); }))
+      << "the title's voice did not end";
+  EXPECT_TRUE(player->RunUntilBlock(At(L"arrival"), t.autoWait + 100 + 100)) << "auto mode did not advance";
   player->Click(kNowhereX, kNowhereY);
   player->Run(100);
   EXPECT_FALSE(t.modes.autoMode) << "a click on no button ends auto mode";

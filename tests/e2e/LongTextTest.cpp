@@ -1,10 +1,10 @@
 // The real player on a game whose one block shows a long still message:
 // its glyph draws are repeated from frame to frame while nothing changes,
-// and whatever changes must show at once. The textures reloaded
-// (Alt+Backspace) bring back the same picture; a screen filter from the
-// options panel reaches every glyph, and taking it off brings the picture
-// back. The text is white: four seconds after it is complete its pulse
-// turns it black, and a white text's pulse stays black.
+// and whatever changes must show at once. After the textures are reloaded
+// (Alt+Backspace) a screen filter from the options panel reaches every
+// glyph, and taking it off brings the first picture back. The text is
+// white: four seconds after it is complete its pulse turns it black, and a
+// white text's pulse stays black.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -184,13 +184,15 @@ TEST(LongText, ReloadsAndFiltersReachEveryGlyph) {
       if (Dark(shown.At(px, py))) glyphPixels.emplace_back(px, py);
   ASSERT_GT(glyphPixels.size(), 500u) << "the text is not there";
 
-  // The textures loaded again: the same picture. Nothing outside the
-  // player shows the reload, so it is given time to be made; a machine too
-  // slow to make it in that time checks less, but cannot fail for it.
+  // The textures made again (Alt+Backspace), then the options panel opened
+  // (Tab): the player takes the keys in their order, so whatever the reload
+  // did is done once the panel shows, and the last picture, the panel
+  // closed again, must be the first one. What this
+  // cannot see is whether the reload ran at all: it takes one frame and
+  // brings back the very pixels it replaced, and the player tells nothing
+  // of it. That it makes the block's textures again is checked in process,
+  // with textures poisoned first (DemoStory.AltBackspaceMakesTheBlocksTexturesAgain).
   x.Tap(XK_BackSpace, XK_Alt_L);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const Picture reloaded = x.Still([](const Picture&) { return true; });
-  EXPECT_TRUE(reloaded.rgb == shown.rgb) << "the picture changed with the textures reloaded";
 
   // The options panel's negative filter reaches every glyph.
   x.Tap(XK_Tab);
@@ -209,7 +211,7 @@ TEST(LongText, ReloadsAndFiltersReachEveryGlyph) {
   EXPECT_TRUE(reset.rgb == open.rgb) << "the filter stayed on after Reset";
   x.Tap(XK_Tab);
   const Picture closed = x.Still(Unlike(reset));
-  EXPECT_TRUE(closed.rgb == shown.rgb) << "the picture differs with the panel closed";
+  EXPECT_TRUE(closed.rgb == shown.rgb) << "the picture differs with the textures reloaded and the panel closed";
   EXPECT_EQ(TempDir::ReadFile(home.path() / "OrvoEngine" / "Err.txt"), "");
 }
 

@@ -176,9 +176,12 @@ testing::AssertionResult WaitForANewPicture(Display* d, Window w, pid_t& pid) {
 #endif
 
 // Waits until player `pid` has started and plays on. Under X its window
-// comes to show the first block and then a new picture, frames after it;
-// elsewhere nothing is seen from outside but the instance socket it holds
-// in the per-user folder `home` once it is started.
+// comes to show the first block and then a new picture, frames after it.
+// Without X this cannot be seen: the only trace the player leaves outside
+// is the instance socket in the per-user folder `home`, made with its
+// window before the script is loaded, and until it quits it writes no
+// other file and prints nothing. There it checks no more than that the
+// player got as far as its window, still running.
 testing::AssertionResult PlaysOn(pid_t& pid, const std::filesystem::path& home) {
 #ifdef ORVO_E2E_X11
   if (outsidex11::Available()) {
@@ -193,6 +196,7 @@ testing::AssertionResult PlaysOn(pid_t& pid, const std::filesystem::path& home) 
     return testing::AssertionSuccess();
   }
 #endif
+  // Not the script loaded, nor a frame: see above.
   const std::filesystem::path folder = home / "OrvoEngine";
   return waits::UntilOrExit(pid, [&] {
     std::error_code ec;
@@ -209,7 +213,7 @@ TEST(PlayerRun, PlaysTheDemoUntilTerminated) {
   e2e::Reaper player{SpawnPlayer(home.path())};
   ASSERT_GT(player.pid, 0);
   // Start-up, the script, the first block and its sounds, and frames after
-  // that.
+  // that (under X; without it only as far as the window, see PlaysOn).
   EXPECT_TRUE(PlaysOn(player.pid, home.path())) << "the player did not play on";
   const auto log = home.path() / "OrvoEngine" / "Err.txt";
   EXPECT_EQ(TempDir::ReadFile(log), "");

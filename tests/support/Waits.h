@@ -13,15 +13,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 
 namespace waits {
 
-// The net of every wait in the suite. ctest gives a test 300 s: a test
-// that has spent one net still has the time to fail with its own message.
+// The net of every wait in the suite. ctest gives each test at least 300 s
+// (the game suites, each one binary, 900 s): a test that has spent one net
+// still has the time to fail with its own message.
 inline constexpr std::chrono::seconds kNet{120};
 inline constexpr std::chrono::milliseconds kPoll{10};
 
@@ -52,8 +55,14 @@ class Deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
+// The status of a child waitpid refused to report on (not a child of this
+// process, or reaped elsewhere): no status waitpid gives, so it never reads
+// as an exit code.
+inline constexpr int kNoStatus = -1;
+
 // "exit code 3", "signal 9", as waitpid's status says.
 inline std::string Describe(int status) {
+  if (status == kNoStatus) return "no status, waitpid failed";
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
@@ -69,14 +78,40 @@ inline testing::AssertionResult Until(const std::function<bool()>& done, std::ch
   }
 }
 
+namespace detail {
+// One look at child `pid` (flags WNOHANG or 0), retried when a signal cut
+// it short. 1 with `status` set once it has ended and is reaped, 0 while
+// it runs, -1 when waitpid refused, with its errno in `error`.
+inline int Reap(pid_t pid, int flags, int& status, int& error) {
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, flags);
+    if (r == pid) return 1;
+    if (r == 0) return 0;
+    if (errno == EINTR) continue;
+    error = errno;
+    return -1;
+  }
+}
+
+inline std::string Refused(pid_t pid, int error) {
+  return "waitpid(" + std::to_string(pid) + ") failed: " + std::strerror(error);
+}
+}  // namespace detail
+
 // Whether child `pid` has ended, without waiting. Once it has, it is reaped:
-// `*status` gets its status and `pid` becomes 0 (a pid of 0 has ended).
+// `*status` gets its status and `pid` becomes 0 (a pid of 0 has ended). A
+// child waitpid refuses to report on is lost: that fails the test, and it
+// counts as ended with kNoStatus.
 inline bool Ended(pid_t& pid, int* status = nullptr) {
   if (pid <= 0) return true;
-  int s = 0;
-  const pid_t r = waitpid(pid, &s, WNOHANG);
+  int s = 0, error = 0;
+  const int r = detail::Reap(pid, WNOHANG, s, error);
   if (r == 0) return false;
-  if (r == pid && status) *status = s;
+  if (r < 0) {
+    ADD_FAILURE() << detail::Refused(pid, error);
+    s = kNoStatus;
+  }
+  if (status) *status = s;
   pid = 0;
   return true;
 }
@@ -90,8 +125,14 @@ inline testing::AssertionResult UntilOrExit(pid_t& pid, const std::function<bool
   const pid_t watched = pid;
   for (;;) {
     if (done()) return testing::AssertionSuccess();
-    int s = 0;
-    if (Ended(pid, &s)) {
+    int s = 0, error = 0;
+    const int r = pid <= 0 ? 1 : detail::Reap(pid, WNOHANG, s, error);
+    if (r != 0) {
+      pid = 0;
+      if (r < 0) {
+        if (status) *status = kNoStatus;
+        return testing::AssertionFailure() << detail::Refused(watched, error);
+      }
       if (status) *status = s;
       if (done()) return testing::AssertionSuccess();  // it did what was waited for, then ended
       return testing::AssertionFailure() << "process " << watched << " ended (" << Describe(s) << ") first";
@@ -113,23 +154,31 @@ inline testing::AssertionResult Output(int fd, std::string& out) {
   });
 }
 
-// Waits for child `pid` to end and reaps it, as Ended does. At the net it
-// is killed (SIGKILL), reaped, and the wait fails.
+// Waits for child `pid` to end and reaps it, as Ended does; a child waitpid
+// refuses to report on fails the wait, with kNoStatus. At the net it is
+// killed (SIGKILL), reaped, and the wait fails.
 inline testing::AssertionResult Exit(pid_t& pid, int* status = nullptr) {
+  if (pid <= 0) return testing::AssertionSuccess();
   Deadline net;
   const pid_t watched = pid;
-  for (;;) {
-    if (Ended(pid, status)) return testing::AssertionSuccess();
+  int s = 0, error = 0;
+  int r = 0;
+  std::string killed;
+  while ((r = detail::Reap(pid, WNOHANG, s, error)) == 0) {
     if (net.Reached()) {
       kill(pid, SIGKILL);
-      int s = 0;
-      waitpid(pid, &s, 0);
-      if (status) *status = s;
-      pid = 0;
-      return testing::AssertionFailure() << "process " << watched << " still running, killed: " << Deadline::Why();
+      r = detail::Reap(pid, 0, s, error);
+      killed = "process " + std::to_string(watched) + " still running, killed: " + Deadline::Why();
+      break;
     }
     std::this_thread::sleep_for(kPoll);
   }
+  pid = 0;
+  if (status) *status = r < 0 ? kNoStatus : s;
+  if (r < 0)
+    return testing::AssertionFailure() << killed << (killed.empty() ? "" : "; ") << detail::Refused(watched, error);
+  if (!killed.empty()) return testing::AssertionFailure() << killed;
+  return testing::AssertionSuccess();
 }
 
 }  // namespace waits
