@@ -341,10 +341,12 @@ bool InflateRange(RangeReader& reader, Inflater& inflater, std::uint64_t offset,
 // of the stream takes more bytes than it inflates to by more than the gap
 // left between them; deflate's stored blocks take 5 bytes more per 64 KiB,
 // and the gap is kept wider than any such block, so the two ranges libdeflate
-// copies a stored block between never overlap either. A stream that breaks
-// that (no compressor writes one) reads its own output as input and does not
-// inflate, and is then inflated again as any other stream is. The bytes
-// staged: 0 for a stream read as usual.
+// copies a stored block between do not overlap either. A stream made to
+// break that (no compressor writes one) reads its own output as input: the
+// reads and writes stay inside the storage, such a stream nearly always
+// fails its check and is then inflated again as any other stream is, and
+// what it could leave otherwise is bytes the archive's maker chose anyway.
+// The bytes staged: 0 for a stream read as usual.
 std::uint64_t StagedStreamBytes(const MemberJob& job) {
   const std::uint64_t likely = std::min<std::uint64_t>(job.compSize, LikelyStreamBytes(job.rawSize));
   return likely > kLargestCopy ? likely : 0;
