@@ -218,6 +218,18 @@ struct Archive {
   }
 };
 
+// The counters every load benchmark reports of its archive and its fastest
+// load's CPU.
+void CountLoad(benchmark::State& state, const Archive& a, double bestCpu) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
+  state.counters["members"] = static_cast<double>(a.members);
+  state.counters["load_cpu_ms"] = bestCpu * 1000;
+  state.counters["file_MiB"] = a.fileBytes / kMiB;
+  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
+  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
+  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
+}
+
 // Writes the archive of `sizes` to a file named after `tag`.
 void Make(Archive& a, const std::string& tag, const std::vector<std::size_t>& sizes, MemberDataFn data) {
   a.members = sizes.size();
@@ -393,19 +405,13 @@ void BM_ArchiveLoad(benchmark::State& state) {
   if (!TimedLoads(state, a, fastest)) return;
   const double best = fastest.wall;
   const double bestCpu = fastest.cpu;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
+  CountLoad(state, a, bestCpu);
   state.counters["cores"] = Cores();
-  state.counters["members"] = static_cast<double>(a.members);
   state.counters["zlib_1t_ms"] = baseline.wall * 1000;
   state.counters["zlib_1t_cpu_ms"] = baseline.cpu * 1000;
-  state.counters["load_cpu_ms"] = bestCpu * 1000;
   // Fastest against fastest: other work on the machine only ever slows one down.
   state.counters["ratio"] = best / (baseline.wall / Cores());  // goal: at most 1.0
   state.counters["cpu_ratio"] = bestCpu / baseline.cpu;
-  state.counters["file_MiB"] = a.fileBytes / kMiB;
-  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
-  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
-  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
 }
 BENCHMARK(BM_ArchiveLoad)
     ->ArgName("inflated_MiB")
@@ -425,16 +431,10 @@ void BM_AlreadyCompressedLoad(benchmark::State& state) {
   LoadTimes best;
   if (!TimedLoads(state, a, best)) return;
   g_alreadyCompressed[memberKiB] = best;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
+  CountLoad(state, a, best.cpu);
   state.counters["cores"] = Cores();
-  state.counters["members"] = static_cast<double>(a.members);
   state.counters["member_MiB"] = static_cast<double>(memberKiB) / 1024.0;
-  state.counters["load_cpu_ms"] = best.cpu * 1000;
   state.counters["cpu_ns_per_byte"] = best.cpu * 1e9 / static_cast<double>(a.inflatedBytes);
-  state.counters["file_MiB"] = a.fileBytes / kMiB;
-  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
-  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
-  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
   if (memberKiB != kLargeMemberKiB) return;
 
   // Against the smaller members' fastest loads, measured here when that
@@ -514,18 +514,12 @@ void BM_LargeMemberLoad(benchmark::State& state) {
     return;
   }
   const double bytes = static_cast<double>(a.inflatedBytes);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.inflatedBytes));
-  state.counters["members"] = static_cast<double>(a.members);
+  CountLoad(state, a, best.cpu);
   state.counters["member_MiB"] = static_cast<double>(shape.memberMiB);
-  state.counters["load_cpu_ms"] = best.cpu * 1000;
   state.counters["cpu_ns_per_byte"] = best.cpu * 1e9 / bytes;
   state.counters["small_cpu_ns_per_byte"] = smallBest->cpu * 1e9 / static_cast<double>(small.inflatedBytes);
   // Goal: at most 1.2.
   state.counters["cpu_per_byte_ratio"] = (best.cpu / bytes) / (smallBest->cpu / static_cast<double>(small.inflatedBytes));
-  state.counters["file_MiB"] = a.fileBytes / kMiB;
-  state.counters["inflated_MiB"] = a.inflatedBytes / kMiB;
-  state.counters["rss_peak_MiB"] = a.rssPeakMiB;
-  state.counters["rss_goal_MiB"] = 1.2 * a.inflatedBytes / kMiB;  // goal for rss_peak
 }
 BENCHMARK(BM_LargeMemberLoad)
     ->ArgName("shape")

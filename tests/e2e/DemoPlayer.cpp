@@ -266,36 +266,27 @@ void DemoPlayer::Click(int x, int y) {
   Step();
 }
 
-void DemoPlayer::Key(SDL_Scancode scancode, SDL_Keycode sym) {
+void DemoPlayer::KeyEdge(SDL_Scancode scancode, SDL_Keycode sym, bool down) {
   SDL_Event e{};
-  e.type = SDL_KEYDOWN;
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = SdlWindowId();
-  e.key.state = SDL_PRESSED;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = scancode;
   e.key.keysym.sym = sym;
   Push(e);
   Step();
+}
+
+void DemoPlayer::Key(SDL_Scancode scancode, SDL_Keycode sym) {
+  KeyEdge(scancode, sym, true);
   // Held for one frame only: keys that repeat while held would fire again.
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  Push(e);
-  Step();
+  KeyEdge(scancode, sym, false);
 }
 
 void DemoPlayer::AltKey(SDL_Scancode scancode, SDL_Keycode sym) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.windowID = SdlWindowId();
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.scancode = SDL_SCANCODE_LALT;
-  e.key.keysym.sym = SDLK_LALT;
-  Push(e);
-  Step();
+  KeyEdge(SDL_SCANCODE_LALT, SDLK_LALT, true);
   Key(scancode, sym);
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  Push(e);
-  Step();
+  KeyEdge(SDL_SCANCODE_LALT, SDLK_LALT, false);
 }
 
 void DemoPlayer::Wheel(int notches) {

@@ -114,6 +114,8 @@ class DemoPlayer {
   DemoPlayer() = default;
   bool Start();
   void Push(SDL_Event& e);
+  // One press or release of the key, then a frame.
+  void KeyEdge(SDL_Scancode scancode, SDL_Keycode sym, bool down);
   Uint32 SdlWindowId() const;
 
   std::filesystem::path dataHome_;
