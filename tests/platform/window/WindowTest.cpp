@@ -266,6 +266,8 @@ TEST(Messages, EachFrameSeesOneMomentOfItsDrain) {
   const SDL_Event there = Motion(h, 50, 20), here = Motion(h, 10, 5);
   const SDL_Event clickThere = ButtonAt(h, true, 50, 20), unclickThere = ButtonAt(h, false, 50, 20);
   const SDL_Event wheel = Wheel(h, -1, -1.0f, SDL_MOUSEWHEEL_NORMAL);
+  SDL_Event altRepeat = altDown;
+  altRepeat.key.repeat = 1;
   SDL_Event posted{};
   posted.type = kPostedHere;
   constexpr unsigned kAlt = 1, kF4 = 2, kEnter = 4, kButton = 8, kWheel = 16, kPosted = 32;
@@ -291,6 +293,11 @@ TEST(Messages, EachFrameSeesOneMomentOfItsDrain) {
       {"AltHeldThenEnterTappedAndAltLetGo",
        {{here, altDown}, {enterDown, enterUp, altUp}},
        {{kAlt, kHere}, {kAlt | kEnter, kHere}, {0, kHere}}},
+      // The repeats of a key held down change nothing.
+      {"AltHeldRepeatingWhileF4Tapped",
+       {{here, altDown}, {altRepeat, there, altRepeat, f4Down, f4Up, altUp}},
+       {{kAlt, kHere}, {kAlt | kF4, kThere}, {0, kThere}},
+       WM_SYSKEYDOWN},
       {"AltTappedThenF4Tapped", {{here, altDown, altUp, f4Down, f4Up}}, {{kAlt, kHere}, {kF4, kHere}, {0, kHere}},
        WM_KEYDOWN},
       {"AltTappedThenF4Held",
