@@ -8,6 +8,9 @@ std::array<std::atomic<bool>, 256> g_down{};
 // Only the thread that drains the events touches these.
 std::array<bool, 256> g_pressedInDrain{};
 std::array<bool, 256> g_releaseHeld{};
+// What the last frame saw: the table as the last drain left it.
+std::array<bool, 256> g_seenByLastFrame{};
+bool g_drainTookPress = false;
 
 void Recombine(int combined, int left, int right) {
   g_down[combined].store(g_down[left].load() || g_down[right].load());
@@ -22,6 +25,11 @@ void Store(int vk, bool down) {
     default: break;
   }
 }
+
+bool InTable(int vk) { return vk > 0 && vk < 256; }
+
+// Down as of the events taken so far, a held-back release counted.
+bool ReallyDown(int vk) { return g_down[vk].load() && !g_releaseHeld[vk]; }
 }  // namespace
 
 SHORT GetAsyncKeyState(int vk) {
@@ -45,6 +53,8 @@ void ReleaseAllKeys() {
 void KeyEvent(int vk, bool down) {
   if (vk < 0 || vk >= 256) return;
   if (down) {
+    if (ReallyDown(vk)) return;
+    g_drainTookPress = true;
     g_pressedInDrain[vk] = true;
     g_releaseHeld[vk] = false;
     Store(vk, true);
@@ -55,17 +65,18 @@ void KeyEvent(int vk, bool down) {
   }
 }
 
-bool PressWaitsForNextDrain(int vk) {
-  if (vk <= 0 || vk >= 256) return false;
-  // The same key tapped twice in one drain stays one tap, as before.
-  for (int other = 0; other < 256; ++other) {
-    if (other != vk && g_releaseHeld[other]) return true;
-  }
-  return false;
+bool WaitsForNextDrain(int pressed, int released) {
+  if (InTable(released) && g_pressedInDrain[released]) return false;  // a tap's own release
+  if (g_drainTookPress) return true;
+  return InTable(pressed) && !ReallyDown(pressed) && g_seenByLastFrame[pressed];
 }
 
+bool DrainTookPress() { return g_drainTookPress; }
+
 void StartKeyDrain() {
+  g_drainTookPress = false;
   for (int vk = 0; vk < 256; ++vk) {
+    g_seenByLastFrame[vk] = g_down[vk].load();
     g_pressedInDrain[vk] = false;
     if (g_releaseHeld[vk]) {
       g_releaseHeld[vk] = false;

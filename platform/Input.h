@@ -1,13 +1,14 @@
 // Keyboard and mouse-button state polled by virtual-key code. The window
 // layer fills the table from its events; tests set it directly.
 //
-// The game polls between two drains of the events, so a press and its
-// release that arrive in one drain (a touchpad tap, a fast click) would
-// never be seen: from events, such a key stays down until the next drain
-// starts, and its release takes effect then. Held back like that, a tapped
-// key would be seen down together with a key pressed after it in the same
-// drain (Alt tapped, then F4: Alt+F4), so the window layer ends a drain
-// before such a press and hands it to the next one.
+// The game polls between two drains of the events, and each frame must see
+// the keys, the buttons and the pointer as they were at one moment of the
+// events, every press in it as a press. So a press fixes its drain's
+// moment: after it, the drain takes only the releases of keys pressed in it,
+// held back until the next drain starts so that a tap (a press and its
+// release in one drain) is still seen; every other event waits for the next
+// drain. And a press of a key the last frame saw down waits until a frame
+// has seen it up, or the second of two taps would be none to the game.
 #pragma once
 
 #include "WinTypes.h"
@@ -60,11 +61,16 @@ namespace plat {
 // Takes effect at once, whatever came before.
 void SetKeyDown(int vk, bool down);
 void ReleaseAllKeys();
-// A key or button event of the drain under way.
+// A key or button event of the drain under way. A press of a key that is
+// up fixes the drain's moment; a press of a key already down (a repeat)
+// changes nothing.
 void KeyEvent(int vk, bool down);
 // A new drain starts: releases held back from the last one take effect.
 void StartKeyDrain();
-// Whether a press of `vk` now would be seen down together with a key
-// released earlier in this drain: that press belongs to the next drain.
-bool PressWaitsForNextDrain(int vk);
+// Whether an event must wait for the next drain. `pressed` is the key or
+// button the event presses and `released` the one it releases, 0 when none.
+bool WaitsForNextDrain(int pressed, int released);
+// Whether the drain under way, or the last one, took a press: its frame sees
+// the moment of that press.
+bool DrainTookPress();
 }  // namespace plat

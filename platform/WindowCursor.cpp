@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Input.h"
 #include "WindowInternal.h"
 #include "X11Pointer.h"
 
@@ -44,6 +45,15 @@ Window* PointerWindow() {
 BOOL GetCursorPos(POINT* point) {
   if (!point || !EnsureVideo()) return FALSE;
   Window* w = PointerWindow();
+  // A drain that took a press shows the moment of that press, and the
+  // display may already be past it (a move after a tap, not yet drained):
+  // the pointer is where the events put it then.
+  if (w && plat::DrainTookPress() && g_pointer.inside && w->sdlId == g_pointer.sdlId) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w->sdl.get(), &wx, &wy);
+    *point = POINT{wx + g_pointer.x, wy + g_pointer.y};
+    return TRUE;
+  }
   // Asked of the display at the call: another program may have moved the
   // pointer without any motion that SDL takes into its own state.
   int px = 0, py = 0;
@@ -83,6 +93,7 @@ BOOL SetCursorPos(int x, int y) {
   g_pointer.sdlId = w->sdlId;
   g_pointer.x = rx;
   g_pointer.y = ry;
+  g_pointer.inside = true;
   return TRUE;
 }
 

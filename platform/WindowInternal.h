@@ -44,10 +44,12 @@ extern std::map<std::uintptr_t, Window> g_windows;
 extern Uint32 g_postEvent;
 extern Uint32 g_requestEvent;
 
-// Last known pointer position over each window, in SDL window points.
+// The pointer as the drained events last placed it, in SDL window points:
+// over the window `sdlId` until an event says it left.
 struct Pointer {
   Uint32 sdlId = 0;
   int x = 0, y = 0;
+  bool inside = false;
 };
 extern Pointer g_pointer;
 

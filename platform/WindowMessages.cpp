@@ -31,8 +31,8 @@ std::deque<MSG> g_pending;
 // drain, after the frame has polled the keys.
 bool g_drainEnded = true;
 
-// A press that ended the last drain early (see plat::PressWaitsForNextDrain):
-// the first event of the next one.
+// The event that ended the last drain early (see plat::WaitsForNextDrain):
+// the first one the next drain looks at.
 std::optional<SDL_Event> g_nextDrainFirst;
 
 POINT ScreenPointer() {
@@ -185,6 +185,9 @@ void Translate(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: ++w->exposures; break;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (g_pointer.sdlId == w->sdlId) g_pointer.inside = false;
+          break;
         default: break;
       }
       break;
@@ -193,6 +196,7 @@ void Translate(const SDL_Event& e) {
       g_pointer.sdlId = e.motion.windowID;
       g_pointer.x = e.motion.x;
       g_pointer.y = e.motion.y;
+      g_pointer.inside = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -201,6 +205,7 @@ void Translate(const SDL_Event& e) {
         g_pointer.sdlId = e.button.windowID;
         g_pointer.x = e.button.x;
         g_pointer.y = e.button.y;
+        g_pointer.inside = true;
       }
       break;
     case SDL_MOUSEWHEEL: {
@@ -254,11 +259,18 @@ int PressedKey(const SDL_Event& e) {
   return 0;
 }
 
-// The next event of this drain: a press held over from the last one comes
-// first. False when there is none, or when a press waits for the next drain.
+// The key or button an event releases, or 0.
+int ReleasedKey(const SDL_Event& e) {
+  if (e.type == SDL_KEYUP) return VirtualKey(e.key.keysym);
+  if (e.type == SDL_MOUSEBUTTONUP) return ButtonKey(e.button.button);
+  return 0;
+}
+
+// The next event to look at: the one that ended the last drain comes first,
+// then SDL's. False when there is none. Whether this drain takes it is the
+// caller's to decide.
 bool NextEvent(SDL_Event& e) {
   if (g_nextDrainFirst) {
-    // Only a drain start (which lets go of the held-back releases) lets it in.
     e = *g_nextDrainFirst;
     g_nextDrainFirst.reset();
     return true;
@@ -278,7 +290,9 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   if (g_pending.empty() && EnsureVideo()) {
     SDL_Event e;
     while (g_pending.empty() && NextEvent(e)) {
-      if (plat::PressWaitsForNextDrain(PressedKey(e))) {
+      // An event that would make the frame see two moments at once ends the
+      // drain and opens the next.
+      if (plat::WaitsForNextDrain(PressedKey(e), ReleasedKey(e))) {
         g_nextDrainFirst = e;
         break;
       }

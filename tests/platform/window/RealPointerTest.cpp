@@ -3,7 +3,10 @@
 // own warps read back the same way.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "GfxTestSupport.h"
+#include "Input.h"
 #include "OutsideX11.h"
 #include "Window.h"
 #include "X11Pointer.h"
@@ -108,6 +111,42 @@ TEST(RealPointer, IsAskedOfTheServerOnlyWhenItMayHaveMoved) {
   }
   EXPECT_GE(plat::X11PointerQueries() - before, 1u);
   EXPECT_LE(plat::X11PointerQueries() - before, static_cast<std::uint64_t>(kFrames));
+}
+
+// A tap, and then another program moves the pointer before the frame: the
+// frame sees the tap where it was made, though the display already has the
+// pointer elsewhere; the next frame follows the pointer there.
+TEST(RealPointer, AFrameWithAPressSeesThePointerOfThePress) {
+  if (!outsidex11::Available()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  gfxtest::TestWindow w(200, 100);
+  DrainAll();
+  plat::ReleaseAllKeys();
+  const Uint32 sdlId = SDL_GetWindowID(plat::AcquireSdlWindow(w.hwnd).get());
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = sdlId;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 30;
+    e.button.y = 40;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  POINT away{150, 70};
+  ASSERT_TRUE(ClientToScreen(w.hwnd, &away));
+  ASSERT_TRUE(outsidex11::WarpPointer(away.x, away.y));
+
+  DrainAll();
+  EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0) << "the tap is seen";
+  POINT p = ClientCursor(w.hwnd);
+  EXPECT_EQ(p.x, 30);
+  EXPECT_EQ(p.y, 40);
+
+  DrainAll();
+  EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
+  p = ClientCursor(w.hwnd);
+  EXPECT_EQ(p.x, 150);
+  EXPECT_EQ(p.y, 70);
 }
 
 }  // namespace

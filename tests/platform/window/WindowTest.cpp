@@ -132,7 +132,7 @@ TEST(Messages, KeyTableFollowsEventsAndFocus) {
   SDL_PushEvent(&digit);
   SDL_PushEvent(&button);
   EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);  // nothing before the drain
-  Drain();
+  DrainAll();  // one press a drain
   EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
   EXPECT_LT(GetAsyncKeyState(VK_RCONTROL), 0);
   EXPECT_LT(GetAsyncKeyState('1'), 0);
@@ -159,7 +159,7 @@ bool Down(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 // A press and its release within one drain show as the key down until the
 // next drain starts; a key held across drains goes up in the drain its
-// release arrives in, as before.
+// release arrives in.
 TEST(Messages, ATapWithinOneDrainIsDownUntilTheNextDrain) {
   TestWindow w(64, 32);
   Drain();
@@ -174,11 +174,13 @@ TEST(Messages, ATapWithinOneDrainIsDownUntilTheNextDrain) {
   const SDL_Event keyUp = Key(w.hwnd, false, SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN);
   const Case buttonCases[] = {
       {"Tap", {{press, release}, {}, {}}, {true, false, false}},
-      {"TwoTaps", {{press, release, press, release}, {}}, {true, false}},
-      {"TapThenPressed", {{press, release, press}, {}, {release}, {}}, {true, true, false, false}},
+      // A frame sees the key up between two presses, or the second would be
+      // no press to it.
+      {"TwoTaps", {{press, release, press, release}, {}, {}, {}}, {true, false, true, false}},
+      {"TapThenPressed", {{press, release, press}, {}, {}, {release}, {}}, {true, false, true, false, false}},
       {"Held", {{press}, {}, {}, {release}, {}}, {true, true, true, false, false}},
-      {"ReleasedThenTapped", {{press}, {release, press, release}, {}}, {true, true, false}},
-      {"TapEachDrain", {{press, release}, {press, release}, {}}, {true, true, false}},
+      {"ReleasedThenTapped", {{press}, {release, press, release}, {}, {}}, {true, false, true, false}},
+      {"TapEachDrain", {{press, release}, {press, release}, {}, {}}, {true, false, true, false}},
   };
   for (int vk : {VK_LBUTTON, VK_NEXT}) {
     for (const Case& c : buttonCases) {
@@ -195,65 +197,171 @@ TEST(Messages, ATapWithinOneDrainIsDownUntilTheNextDrain) {
     }
   }
 
-  // Losing the focus lets go of a tapped key at once too.
+  // A tap made just before the focus goes is seen while the window still
+  // has it; losing the focus then lets go of it.
   for (SDL_Event e : {press, release, WindowEvent(w.hwnd, SDL_WINDOWEVENT_FOCUS_LOST)}) SDL_PushEvent(&e);
   Drain();
+  EXPECT_TRUE(Down(VK_LBUTTON));
+  EXPECT_EQ(GetActiveWindow(), w.hwnd);
+  Drain();
   EXPECT_FALSE(Down(VK_LBUTTON));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  for (SDL_Event e : {press, WindowEvent(w.hwnd, SDL_WINDOWEVENT_FOCUS_LOST)}) SDL_PushEvent(&e);
+  Drain();
+  Drain();
+  EXPECT_FALSE(Down(VK_LBUTTON)) << "a press is let go of when the focus goes";
   for (SDL_Event e : {WindowEvent(w.hwnd, SDL_WINDOWEVENT_FOCUS_GAINED), press, release}) SDL_PushEvent(&e);
   Drain();
   EXPECT_TRUE(Down(VK_LBUTTON)) << "nothing is left held back from before the focus went";
   Drain();
   EXPECT_FALSE(Down(VK_LBUTTON));
+  EXPECT_TRUE(DrainAll().empty());
 }
 
-// Two keys (or a key and a button) within one drain: one released before
-// the other was pressed is never seen down with it, each tap is still seen
-// by a drain of its own, in order, and keys really held together are seen
-// together. Alt tapped and then F4 must not read as Alt+F4.
-TEST(Messages, TwoKeysInOneDrainKeepTheirOrder) {
+SDL_Event Motion(HWND hwnd, int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SdlId(hwnd);
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
+SDL_Event ButtonAt(HWND hwnd, bool down, int x, int y) {
+  SDL_Event e = MouseButton(hwnd, down);
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+// Stands for PostMessageW(WM_APP + 5) at its place among the events.
+constexpr Uint32 kPostedHere = SDL_LASTEVENT - 1;
+
+POINT ClientPointer(HWND hwnd) {
+  POINT p{-1, -1};
+  EXPECT_TRUE(GetCursorPos(&p));
+  EXPECT_TRUE(ScreenToClient(hwnd, &p));
+  return p;
+}
+
+// Events sent in one go, several drains' worth: each drain's frame sees the
+// keys, the buttons and the pointer as they were at one moment between two
+// of the events, every press is seen by a frame that follows one seeing that
+// key up, in order, and the wheel and posted messages come in the drain of
+// their place. A tap and a move after it must not read as a click at the
+// new place, Alt held over from an earlier frame with F4 tapped and Alt let
+// go in one go must read as Alt+F4, and Alt tapped and then F4 must not.
+TEST(Messages, EachFrameSeesOneMomentOfItsDrain) {
   TestWindow w(64, 32);
   Drain();
   plat::ReleaseAllKeys();
-  const SDL_Event altDown = Key(w.hwnd, true, SDL_SCANCODE_LALT, SDLK_LALT);
-  const SDL_Event altUp = Key(w.hwnd, false, SDL_SCANCODE_LALT, SDLK_LALT);
-  const SDL_Event f4Down = Key(w.hwnd, true, SDL_SCANCODE_F4, SDLK_F4);
-  const SDL_Event f4Up = Key(w.hwnd, false, SDL_SCANCODE_F4, SDLK_F4);
-  const SDL_Event click = MouseButton(w.hwnd, true), unclick = MouseButton(w.hwnd, false);
-  constexpr unsigned kAlt = 1, kF4 = 2, kButton = 4;
+  const HWND h = w.hwnd;
+  const SDL_Event altDown = Key(h, true, SDL_SCANCODE_LALT, SDLK_LALT);
+  const SDL_Event altUp = Key(h, false, SDL_SCANCODE_LALT, SDLK_LALT);
+  const SDL_Event f4Down = Key(h, true, SDL_SCANCODE_F4, SDLK_F4);
+  const SDL_Event f4Up = Key(h, false, SDL_SCANCODE_F4, SDLK_F4);
+  const SDL_Event enterDown = Key(h, true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  const SDL_Event enterUp = Key(h, false, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  const SDL_Event click = ButtonAt(h, true, 10, 5), unclick = ButtonAt(h, false, 10, 5);
+  const SDL_Event there = Motion(h, 50, 20), here = Motion(h, 10, 5);
+  const SDL_Event clickThere = ButtonAt(h, true, 50, 20), unclickThere = ButtonAt(h, false, 50, 20);
+  const SDL_Event wheel = Wheel(h, -1, -1.0f, SDL_MOUSEWHEEL_NORMAL);
+  SDL_Event altRepeat = altDown;
+  altRepeat.key.repeat = 1;
+  SDL_Event posted{};
+  posted.type = kPostedHere;
+  constexpr unsigned kAlt = 1, kF4 = 2, kEnter = 4, kButton = 8, kWheel = 16, kPosted = 32;
+  constexpr POINT kHere{10, 5}, kThere{50, 20};
+  struct Frame {
+    unsigned seen;  // keys down, and the wheel and posted messages the drain brought
+    POINT pointer;
+  };
   struct Case {
     const char* name;
-    std::vector<std::vector<SDL_Event>> pushed;  // before each drain; none past the list
-    std::vector<unsigned> seen;                  // down after each drain
-    UINT f4Message;                              // how F4's press reaches the window
+    std::vector<std::vector<SDL_Event>> pushed;  // in one go before each drain; none past the list
+    std::vector<Frame> frames;                   // what the frame after each drain sees
+    UINT f4Message = 0;                          // how F4's press reaches the window, when pressed
   };
   const Case cases[] = {
-      {"AltTappedThenF4Tapped", {{altDown, altUp, f4Down, f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
-      {"AltHeldWhileF4Tapped", {{altDown, f4Down, f4Up, altUp}}, {kAlt | kF4, 0}, WM_SYSKEYDOWN},
-      {"AltLetGoBeforeF4", {{altDown, f4Down, altUp, f4Up}}, {kAlt | kF4, 0}, WM_SYSKEYDOWN},
-      {"AltTappedThenF4Held", {{altDown, altUp, f4Down}, {}, {f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
-      {"AltHeldOverThenF4Tapped", {{altDown}, {altUp, f4Down, f4Up}}, {kAlt, kF4, 0}, WM_KEYDOWN},
-      {"ThreeTapsInARow", {{altDown, altUp, f4Down, f4Up, altDown, altUp}}, {kAlt, kF4, kAlt, 0}, WM_KEYDOWN},
-      {"ClickThenKey", {{click, unclick, f4Down, f4Up}}, {kButton, kF4, 0}, WM_KEYDOWN},
-      {"KeyThenClick", {{f4Down, f4Up, click, unclick}}, {kF4, kButton, 0}, WM_KEYDOWN},
+      {"TapThenMove", {{here}, {click, unclick, there}}, {{0, kHere}, {kButton, kHere}, {0, kThere}}},
+      {"MoveThenTap", {{here}, {there, clickThere, unclickThere}}, {{0, kHere}, {kButton, kThere}, {0, kThere}}},
+      {"PressedMovedReleased", {{here}, {click, there, unclickThere}}, {{0, kHere}, {kButton, kHere}, {0, kThere}}},
+      {"AltHeldThenF4TappedAndAltLetGo",
+       {{here, altDown}, {f4Down, f4Up, altUp}},
+       {{kAlt, kHere}, {kAlt | kF4, kHere}, {0, kHere}},
+       WM_SYSKEYDOWN},
+      {"AltHeldThenEnterTappedAndAltLetGo",
+       {{here, altDown}, {enterDown, enterUp, altUp}},
+       {{kAlt, kHere}, {kAlt | kEnter, kHere}, {0, kHere}}},
+      // The repeats of a key held down change nothing.
+      {"AltHeldRepeatingWhileF4Tapped",
+       {{here, altDown}, {altRepeat, there, altRepeat, f4Down, f4Up, altUp}},
+       {{kAlt, kHere}, {kAlt | kF4, kThere}, {0, kThere}},
+       WM_SYSKEYDOWN},
+      {"AltTappedThenF4Tapped", {{here, altDown, altUp, f4Down, f4Up}}, {{kAlt, kHere}, {kF4, kHere}, {0, kHere}},
+       WM_KEYDOWN},
+      {"AltTappedThenF4Held",
+       {{here, altDown, altUp, f4Down}, {}, {f4Up}},
+       {{kAlt, kHere}, {kF4, kHere}, {0, kHere}},
+       WM_KEYDOWN},
+      {"AltHeldOverThenLetGoBeforeF4Tapped",
+       {{here, altDown}, {altUp, f4Down, f4Up}},
+       {{kAlt, kHere}, {kF4, kHere}, {0, kHere}},
+       WM_KEYDOWN},
+      {"ChordReallyHeld",
+       {{here, altDown, f4Down}, {}, {f4Up, altUp}},
+       {{kAlt, kHere}, {kAlt | kF4, kHere}, {0, kHere}},
+       WM_SYSKEYDOWN},
+      {"ChordInOneGo", {{here, altDown, f4Down, f4Up, altUp}}, {{kAlt, kHere}, {kAlt | kF4, kHere}, {0, kHere}},
+       WM_SYSKEYDOWN},
+      {"AltLetGoBeforeF4", {{here, altDown, f4Down, altUp, f4Up}}, {{kAlt, kHere}, {kAlt | kF4, kHere}, {0, kHere}},
+       WM_SYSKEYDOWN},
+      {"SameKeyTappedTwice", {{here, f4Down, f4Up, f4Down, f4Up}},
+       {{kF4, kHere}, {0, kHere}, {kF4, kHere}, {0, kHere}}, WM_KEYDOWN},
+      {"ThreeTapsInARow", {{here, altDown, altUp, f4Down, f4Up, altDown, altUp}},
+       {{kAlt, kHere}, {kF4, kHere}, {kAlt, kHere}, {0, kHere}}, WM_KEYDOWN},
+      {"ClickThenKey", {{here, click, unclick, f4Down, f4Up}}, {{kButton, kHere}, {kF4, kHere}, {0, kHere}},
+       WM_KEYDOWN},
+      {"KeyThenClickThere", {{here, f4Down, f4Up, there, clickThere, unclickThere}},
+       {{kF4, kHere}, {kButton, kThere}, {0, kThere}}, WM_KEYDOWN},
+      {"WheelBetweenPressAndRelease", {{here, click, wheel, unclick}}, {{kButton, kHere}, {kWheel, kHere}, {0, kHere}}},
+      {"WheelThenTap", {{here, wheel, click, unclick}}, {{kWheel | kButton, kHere}, {0, kHere}}},
+      {"PostedBetweenPressAndRelease", {{here, click, posted, unclick}},
+       {{kButton, kHere}, {kPosted, kHere}, {0, kHere}}},
+      {"PostedThenTap", {{here, posted, click, unclick}}, {{kPosted | kButton, kHere}, {0, kHere}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<MSG> messages;
-    for (std::size_t i = 0; i < c.seen.size(); ++i) {
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
       if (i < c.pushed.size()) {
-        for (SDL_Event e : c.pushed[i]) ASSERT_EQ(SDL_PushEvent(&e), 1);
+        for (SDL_Event e : c.pushed[i]) {
+          if (e.type == kPostedHere) ASSERT_TRUE(PostMessageW(h, WM_APP + 5, 0, 0));
+          else ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
       }
-      for (const MSG& m : Drain()) messages.push_back(m);
-      const unsigned down = (Down(VK_MENU) ? kAlt : 0) | (Down(VK_F4) ? kF4 : 0) | (Down(VK_LBUTTON) ? kButton : 0);
-      EXPECT_EQ(down, c.seen[i]) << "after drain " << i;
+      unsigned seen = 0;
+      for (const MSG& m : Drain()) {
+        messages.push_back(m);
+        if (m.message == WM_MOUSEWHEEL) seen |= kWheel;
+        if (m.message == WM_APP + 5) seen |= kPosted;
+      }
+      seen |= (Down(VK_MENU) ? kAlt : 0) | (Down(VK_F4) ? kF4 : 0) | (Down(VK_RETURN) ? kEnter : 0) |
+              (Down(VK_LBUTTON) ? kButton : 0);
+      EXPECT_EQ(seen, c.frames[i].seen) << "frame " << i;
+      const POINT p = ClientPointer(h);
+      EXPECT_EQ(p.x, c.frames[i].pointer.x) << "frame " << i;
+      EXPECT_EQ(p.y, c.frames[i].pointer.y) << "frame " << i;
     }
     EXPECT_TRUE(DrainAll().empty()) << "events were left over";
-    auto f4 = std::find_if(messages.begin(), messages.end(), [](const MSG& m) {
-      return (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == VK_F4;
-    });
-    ASSERT_NE(f4, messages.end());
-    EXPECT_EQ(f4->message, c.f4Message);
-    EXPECT_EQ((f4->lParam >> 29) & 1, c.f4Message == WM_SYSKEYDOWN ? 1 : 0) << "the Alt bit";
+    if (c.f4Message) {
+      auto f4 = std::find_if(messages.begin(), messages.end(), [](const MSG& m) {
+        return (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == VK_F4;
+      });
+      ASSERT_NE(f4, messages.end());
+      EXPECT_EQ(f4->message, c.f4Message);
+      EXPECT_EQ((f4->lParam >> 29) & 1, c.f4Message == WM_SYSKEYDOWN ? 1 : 0) << "the Alt bit";
+    }
     plat::ReleaseAllKeys();
   }
 }
