@@ -8,6 +8,7 @@
 
 #include "DemoPlayer.h"
 #include "OutsideX11.h"
+#include "SdlEvents.h"
 #include "Window.h"
 
 namespace e2e {
@@ -42,14 +43,7 @@ class DemoDesktop : public ::testing::Test {
     player->MoveMouse(x, y);
     const Uint32 window = SDL_GetWindowID(plat::AcquireSdlWindow(GetGame().hwnd).get());
     for (bool down : {true, false}) {
-      SDL_Event e{};
-      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.windowID = window;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = x;
-      e.button.y = y;
+      SDL_Event e = sdltest::ButtonEvent(window, down, x, y);
       SDL_PushEvent(&e);
     }
     player->Step();

@@ -10,6 +10,7 @@
 
 #include "GraphicsStartup.h"
 #include "Pac.h"
+#include "SdlEvents.h"
 #include "StartTitleScene.h"
 #include "Startup.h"
 #include "TempDir.h"
@@ -245,14 +246,7 @@ void DemoPlayer::Button(Uint8 button, bool down) {
   POINT p{};
   GetCursorPos(&p);
   ScreenToClient(GetGame().hwnd, &p);
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = SdlWindowId();
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = p.x;
-  e.button.y = p.y;
+  SDL_Event e = sdltest::ButtonEvent(SdlWindowId(), down, p.x, p.y, button);
   Push(e);
 }
 

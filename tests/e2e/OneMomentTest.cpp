@@ -17,6 +17,7 @@
 #include "DemoPlayer.h"
 #include "OutsideX11.h"
 #include "PlayerProcess.h"
+#include "PlayerWindow.h"
 #include "TempDir.h"
 #include "Waits.h"
 
@@ -31,6 +32,12 @@ namespace {
 
 #ifdef ORVO_E2E_X11
 using namespace std::chrono_literals;
+using e2e::CaptureWindow;
+using e2e::GiveFocus;
+using e2e::KeepsItsSize;
+using e2e::OpenInputDisplay;
+using e2e::WaitForANewPicture;
+using e2e::WaitForTheFirstBlock;
 
 // The title's SAVE button (demo/Txt/main.txt), and a place on no button.
 constexpr int kSaveX = 660, kSaveY = 554, kSaveW = 64, kSaveH = 24;
@@ -46,38 +53,6 @@ e2e::Picture Art(const char* name) {
   return p;
 }
 
-// A connection that can send input through XTest, or null. The display may
-// refuse a connection for a moment while an earlier test's player leaves.
-Display* OpenInputDisplay() {
-  Display* d = nullptr;
-  if (!waits::Until([&] { return (d = XOpenDisplay(nullptr)) != nullptr; }, 100ms)) return nullptr;
-  // A window that goes away between two requests is no error of the test.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
-    XCloseDisplay(d);
-    return nullptr;
-  }
-  return d;
-}
-
-e2e::Screen CaptureWindow(Display* d, Window w) {
-  e2e::Screen screen;
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < e2e::kWidth ||
-      a.height < e2e::kHeight) {
-    return screen;
-  }
-  XImage* image = XGetImage(d, w, 0, 0, e2e::kWidth, e2e::kHeight, AllPlanes, ZPixmap);
-  if (!image) return screen;
-  screen.pixels.resize(static_cast<std::size_t>(e2e::kWidth) * e2e::kHeight);
-  for (int y = 0; y < e2e::kHeight; ++y)
-    for (int x = 0; x < e2e::kWidth; ++x)
-      screen.pixels[static_cast<std::size_t>(y) * e2e::kWidth + x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
-  XDestroyImage(image);
-  return screen;
-}
-
 // The share (0..1) of samples of rows y0..y1 that show the background `bg`.
 double BackgroundShare(const e2e::Screen& screen, const e2e::Picture& bg, int y0, int y1) {
   int matching = 0, samples = 0;
@@ -87,11 +62,8 @@ double BackgroundShare(const e2e::Screen& screen, const e2e::Picture& bg, int y0
   return samples ? double(matching) / samples : 0.0;
 }
 
-// The first block shows bg01 above its message window; the diary shows bg02
-// below its slot rows, and nothing else near the title does.
-bool ShowsTheFirstBlock(const e2e::Screen& s, const e2e::Picture& bg01) {
-  return !s.empty() && BackgroundShare(s, bg01, 8, 400) >= 0.9;
-}
+// The diary shows bg02 below its slot rows, and nothing else near the
+// title does.
 bool ShowsTheDiary(const e2e::Screen& s, const e2e::Picture& bg02) {
   return !s.empty() && BackgroundShare(s, bg02, 264, 392) >= 0.9;
 }
@@ -111,57 +83,6 @@ bool SaveIsHovered(const e2e::Screen& s, const e2e::Picture& normal, const e2e::
     }
   }
   return differing > 0 && nearerHover * 10 >= differing * 8;
-}
-
-// Waits until player `pid` shows the first block in its window; the window,
-// or 0 (with a failure).
-Window WaitForTheFirstBlock(Display* d, pid_t& pid, const e2e::Picture& bg01) {
-  const pid_t player = pid;
-  Window w = 0;
-  const testing::AssertionResult shown = waits::UntilOrExit(
-      pid,
-      [&] {
-        if (Window mapped = outsidex11::MappedWindowOf(d, player)) w = mapped;
-        return w && ShowsTheFirstBlock(CaptureWindow(d, w), bg01);
-      },
-      nullptr, 100ms);
-  EXPECT_TRUE(shown) << "the player's window did not come to show the first block";
-  return shown ? w : 0;
-}
-
-// Without a window manager nothing else gives the window the keyboard.
-testing::AssertionResult GiveFocus(Display* d, Window w) {
-  return waits::Until(
-      [&] {
-        XSetInputFocus(d, w, RevertToParent, CurrentTime);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        return focus == w;
-      },
-      100ms);
-}
-
-// Waits until window `w` shows a picture other than the one it shows now.
-testing::AssertionResult WaitForANewPicture(Display* d, Window w, pid_t& pid) {
-  e2e::Screen before;
-  return waits::UntilOrExit(
-      pid,
-      [&] {
-        const e2e::Screen now = CaptureWindow(d, w);
-        if (now.empty()) return false;
-        if (before.empty()) before = now;
-        return now.pixels != before.pixels;
-      },
-      nullptr, 100ms);
-}
-
-// A captioned player window asks to keep its size; in full screen it does not.
-bool KeepsItsSize(Display* d, Window w) {
-  XSizeHints hints{};
-  long supplied = 0;
-  return XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
-         hints.min_width == hints.max_width && hints.min_height == hints.max_height;
 }
 
 // One input event as XTest sends it: a key, the left button, or a move to a
@@ -211,11 +132,10 @@ class OneMoment : public ::testing::Test {
   void SetUp() override {
     d = OpenInputDisplay();
     ASSERT_NE(d, nullptr) << "no X display with XTest";
-    bg01 = Art("bg01.png");
     bg02 = Art("bg02.png");
     player.pid = SpawnPlayer(home.path());
     ASSERT_GT(player.pid, 0);
-    w = WaitForTheFirstBlock(d, player.pid, bg01);
+    w = WaitForTheFirstBlock(d, player.pid);
     ASSERT_NE(w, 0u);
     ASSERT_FALSE(ShowsTheDiary(CaptureWindow(d, w), bg02)) << "the first block passes for the diary";
     ASSERT_TRUE(GiveFocus(d, w)) << "the window did not take the keyboard";
@@ -227,7 +147,7 @@ class OneMoment : public ::testing::Test {
   TempDir home;
   e2e::Reaper player{-1};  // a failed check ends it too
   Window w = 0;
-  e2e::Picture bg01, bg02;
+  e2e::Picture bg02;
 };
 
 // The pointer rests on SAVE; a quick press and release there and a move

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InputFixture.h"
+#include "SdlEvents.h"
 
 namespace {
 
@@ -17,16 +18,7 @@ using inputtest::PlainBlocks;
 class TapTest : public InputFixture {
  protected:
   static Uint32 WindowId() { return SDL_GetWindowID(plat::AcquireSdlWindow(GetGame().hwnd).get()); }
-  static SDL_Event Button(bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = WindowId();
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = 700;
-    e.button.y = 60;
-    return e;
-  }
+  static SDL_Event Button(bool down) { return sdltest::ButtonEvent(WindowId(), down, 700, 60); }
   static SDL_Event PageDown(bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

@@ -8,6 +8,7 @@
 #include "GfxTestSupport.h"
 #include "Input.h"
 #include "OutsideX11.h"
+#include "SdlEvents.h"
 #include "Window.h"
 #include "X11Pointer.h"
 
@@ -123,13 +124,7 @@ TEST(RealPointer, AFrameWithAPressSeesThePointerOfThePress) {
   plat::ReleaseAllKeys();
   const Uint32 sdlId = SDL_GetWindowID(plat::AcquireSdlWindow(w.hwnd).get());
   for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = sdlId;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = 30;
-    e.button.y = 40;
+    SDL_Event e = sdltest::ButtonEvent(sdlId, down, 30, 40);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   POINT away{150, 70};

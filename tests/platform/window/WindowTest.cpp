@@ -12,6 +12,7 @@
 #include "GfxTestSupport.h"
 #include "TempDir.h"
 #include "Input.h"
+#include "SdlEvents.h"
 #include "Text.h"
 #include "Window.h"
 #include "WindowArea.h"
@@ -147,12 +148,7 @@ TEST(Messages, KeyTableFollowsEventsAndFocus) {
 }
 
 SDL_Event MouseButton(HWND hwnd, bool down, Uint8 button = SDL_BUTTON_LEFT) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = SdlId(hwnd);
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return e;
+  return sdltest::ButtonEvent(SdlId(hwnd), down, 0, 0, button);
 }
 
 bool Down(int vk) { return GetAsyncKeyState(vk) < 0; }
@@ -227,12 +223,7 @@ SDL_Event Motion(HWND hwnd, int x, int y) {
   return e;
 }
 
-SDL_Event ButtonAt(HWND hwnd, bool down, int x, int y) {
-  SDL_Event e = MouseButton(hwnd, down);
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
+SDL_Event ButtonAt(HWND hwnd, bool down, int x, int y) { return sdltest::ButtonEvent(SdlId(hwnd), down, x, y); }
 
 // Stands for PostMessageW(WM_APP + 5) at its place among the events.
 constexpr Uint32 kPostedHere = SDL_LASTEVENT - 1;
