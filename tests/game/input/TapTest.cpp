@@ -53,15 +53,21 @@ TEST_F(TapTest, APressAndReleaseBetweenTwoFramesAdvancesOnce) {
   }
 }
 
-TEST_F(TapTest, TwoTapsBetweenTwoFramesAreOnePress) {
+// Each tap is a click of its own: the second waits until a frame has seen
+// the button up, then is a press in the frame after.
+TEST_F(TapTest, TwoTapsBetweenTwoFramesAreTwoPresses) {
   StepWith({Button(true), Button(false), Button(true), Button(false)});
   EXPECT_EQ(title->currentBlock, 1);
   Step();
-  Step();
+  EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0) << "a frame sees the button up between the taps";
   EXPECT_EQ(title->currentBlock, 1);
+  Step();
+  EXPECT_EQ(title->currentBlock, 2) << "the second tap";
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(title->currentBlock, 2) << "and no more";
   // The next tap in a frame of its own is a press again.
   StepWith({Button(true), Button(false)});
-  EXPECT_EQ(title->currentBlock, 2);
+  EXPECT_EQ(title->currentBlock, 3);
 }
 
 TEST_F(TapTest, AHeldButtonIsOnePressUntilItsReleaseArrives) {
